@@ -9,13 +9,13 @@
 // gprof in the working directory. A report that cannot be written, or memory
 // that cannot be had, ends it with one line on standard error and status 1.
 
-#include "racine.h"
-
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
+
+#include "racine.h"
 
 namespace {
 
@@ -92,7 +92,8 @@ std::int32_t *TriSpecial(const std::int32_t *tab, std::int32_t n) {
     evenSource = roots;
   }
   for (std::int32_t i = 0; i < n; ++i) {
-    result[i] = i % 2 == 0 ? evenSource[i] : static_cast<std::int32_t>(static_cast<std::uint32_t>(tab[i]) * total);
+    result[i] = i % 2 == 0 ? evenSource[i]
+                           : static_cast<std::int32_t>(static_cast<std::uint32_t>(tab[i]) * total);
   }
   std::free(roots);
   return result;

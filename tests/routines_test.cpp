@@ -1,8 +1,6 @@
 // routines_test.cpp: unit tests of racineCarre, racineCarreTab and TriSpecial,
 // linked against the program's own module.
 
-#include "racine.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +10,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "racine.h"
 
 #if defined(__linux__)
 #include <sys/resource.h>
@@ -73,10 +73,11 @@ TEST_P(RacineCarreTest, GivesTheRootOrMinusOne) {
 }
 
 // Zero and one are their own roots, found without any division.
-INSTANTIATE_TEST_SUITE_P(ZeroAndOne, RacineCarreTest, testing::ValuesIn(std::vector<RootCase>{
-                                                          {0, 0},
-                                                          {1, 1},
-                                                      }));
+INSTANTIATE_TEST_SUITE_P(ZeroAndOne, RacineCarreTest,
+                         testing::ValuesIn(std::vector<RootCase>{
+                             {0, 0},
+                             {1, 1},
+                         }));
 
 INSTANTIATE_TEST_SUITE_P(PerfectSquares, RacineCarreTest,
                          testing::ValuesIn(std::vector<RootCase>{
@@ -180,10 +181,10 @@ TEST_P(TriSpecialTest, TransformsByTheParityOfTheNonSquares) {
 // odd ones multiply it by the sum S of the input.
 INSTANTIATE_TEST_SUITE_P(EvenNonSquares, TriSpecialTest,
                          testing::ValuesIn(std::vector<ArrayCase>{
-                             {{3, 5, 25, 16}, {3, 245, 25, 784}},         // S = 49
-                             {{4, 9, 16}, {4, 261, 16}},                  // no non-square, S = 29
-                             {{2, 4, 3, 6, 8}, {2, 92, 3, 138, 8}},       // S = 23
-                             {{9}, {9}},                                  // no odd position
+                             {{3, 5, 25, 16}, {3, 245, 25, 784}},    // S = 49
+                             {{4, 9, 16}, {4, 261, 16}},             // no non-square, S = 29
+                             {{2, 4, 3, 6, 8}, {2, 92, 3, 138, 8}},  // S = 23
+                             {{9}, {9}},                             // no odd position
                          }));
 
 // An odd number of non-squares: even positions hold the roots, odd ones the
@@ -257,7 +258,8 @@ void limitAddressSpace(std::size_t headroom) {
   std::ifstream statm("/proc/self/statm");
   std::size_t pages = 0;
   statm >> pages;
-  const auto limit = static_cast<rlim_t>(pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + headroom);
+  const auto limit =
+      static_cast<rlim_t>(pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) + headroom);
   const rlimit addressSpace{limit, limit};
   setrlimit(RLIMIT_AS, &addressSpace);
 }
