@@ -17,10 +17,11 @@
 
 #include "racine.h"
 
-namespace {
-
 // racineCarre's answer for an argument that is not a perfect square.
 constexpr std::int32_t notASquare = -1;
+
+// The helpers have external linkage, like the routines: MinGW's gprof sees no
+// local function, and would charge the calls made to one to its neighbour.
 
 // Heap room for count integers, at least one so that the result is never null
 // and always released with std::free. Ends the program when the heap is
@@ -34,8 +35,6 @@ std::int32_t *allocateIntegers(std::int32_t count) {
   }
   return room;
 }
-
-}  // namespace
 
 /* ============================== Square roots ============================== */
 
@@ -101,8 +100,6 @@ std::int32_t *TriSpecial(const std::int32_t *tab, std::int32_t n) {
 
 /* ================================= Report ================================= */
 
-namespace {
-
 // Writes the label of a value-list line, then each of its count values as "%d ".
 // The caller ends the line.
 void printValueList(const char *label, const std::int32_t *values, std::int32_t count) {
@@ -124,12 +121,11 @@ bool reportWritten() {
   return false;
 }
 
+// The count of a built-in array, as the routines take it.
 template <std::size_t count>
-constexpr std::int32_t countOf(const std::int32_t (&)[count]) {
+constexpr std::int32_t countOf(const std::int32_t (&/*array*/)[count]) {
   return static_cast<std::int32_t>(count);
 }
-
-}  // namespace
 
 // Prints the three sections in order; the routines are called from here
 // directly so that the profile charges each call to main.

@@ -44,13 +44,13 @@ Integers takeResult(std::int32_t *result, std::int32_t count) {
 
 using ArrayRoutine = std::int32_t *(*)(const std::int32_t *, std::int32_t);
 
-// Runs an array routine on `input` as the program does, and checks that it
-// left its input alone.
+// Runs an array routine on a copy of `input` as the program does, and checks
+// that it left the copy alone.
 Integers apply(ArrayRoutine routine, const Integers &input) {
-  const Integers before = input;
-  const auto count = static_cast<std::int32_t>(input.size());
-  Integers result = takeResult(routine(input.data(), count), count);
-  EXPECT_EQ(before, input) << "the routine changed its input";
+  Integers array = input;
+  const auto count = static_cast<std::int32_t>(array.size());
+  Integers result = takeResult(routine(array.data(), count), count);
+  EXPECT_EQ(input, array) << "the routine changed its input";
   return result;
 }
 
@@ -246,7 +246,6 @@ INSTANTIATE_TEST_SUITE_P(ArrayRoutines, EmptyArrayTest,
 /* ---------------------------- Exhausted memory ---------------------------- */
 
 #if defined(__linux__) && !defined(RACINE_SANITIZED)
-#define RACINE_CAN_EXHAUST_MEMORY 1
 
 // Elements of the input array: 16 MiB of them.
 constexpr std::int32_t bigCount = 1 << 22;
@@ -263,7 +262,6 @@ void limitAddressSpace(std::size_t headroom) {
   const rlimit addressSpace{limit, limit};
   setrlimit(RLIMIT_AS, &addressSpace);
 }
-#endif
 
 // An array routine, its input and how many arrays of the input's size it may
 // allocate before the heap runs out.
@@ -276,33 +274,24 @@ struct MemoryCase {
 
 std::ostream &operator<<(std::ostream &out, const MemoryCase &c) { return out << c.name; }
 
-class ExhaustedMemoryTest : public testing::TestWithParam<MemoryCase> {
- protected:
-  // Meant for a death test's child: makes the input, leaves room for
-  // `arraysThatFit` more arrays of its size, and calls the routine on it.
-  static void runOutOfMemory(const MemoryCase &c) {
-#if RACINE_CAN_EXHAUST_MEMORY
-    Integers input(bigCount, 4);
-    if (c.oddNonSquares) {
-      input[0] = 2;
-    }
-    limitAddressSpace(c.arraysThatFit * (bigArrayBytes + (1 << 20)) + (4 << 20));
-    c.routine(input.data(), bigCount);
-#else
-    static_cast<void>(c);
-#endif
+// Meant for a death test's child: makes the input, leaves room for
+// `arraysThatFit` more arrays of its size, and calls the routine on it.
+void runOutOfMemory(const MemoryCase &c) {
+  Integers input(bigCount, 4);
+  if (c.oddNonSquares) {
+    input[0] = 2;
   }
-};
+  limitAddressSpace(c.arraysThatFit * (bigArrayBytes + (1U << 20)) + (4U << 20));
+  c.routine(input.data(), bigCount);
+}
+
+class ExhaustedMemoryTest : public testing::TestWithParam<MemoryCase> {};
 
 // Tests that a result or scratch array that cannot be allocated ends the
 // program with a message, rather than a write through a null pointer.
 TEST_P(ExhaustedMemoryTest, EndsTheProgramWithAMessage) {
-#if RACINE_CAN_EXHAUST_MEMORY
   EXPECT_EXIT(runOutOfMemory(GetParam()), testing::ExitedWithCode(1),
               "racine: out of memory for an array of 4194304 integers");
-#else
-  GTEST_SKIP() << "no address-space limit here to make an allocation fail";
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(ArrayRoutines, ExhaustedMemoryTest,
@@ -312,5 +301,15 @@ INSTANTIATE_TEST_SUITE_P(ArrayRoutines, ExhaustedMemoryTest,
                              {"TriSpecialScratch", TriSpecial, true, 1},
                          }),
                          caseName<MemoryCase>);
+
+#else
+
+// The address-space limit that makes an allocation fail is Linux's, and the
+// sanitizers' own allocator does not abide by it.
+TEST(ExhaustedMemoryTest, EndsTheProgramWithAMessage) {
+  GTEST_SKIP() << "no address-space limit here to make an allocation fail";
+}
+
+#endif
 
 }  // namespace
