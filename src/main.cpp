@@ -20,6 +20,8 @@
 // racineCarre's answer for an argument that is not a perfect square.
 constexpr std::int32_t notASquare = -1;
 
+/* ================================= Memory ================================= */
+
 // The helpers have external linkage, like the routines: MinGW's gprof sees no
 // local function, and would charge the calls made to one to its neighbour.
 
@@ -38,6 +40,8 @@ std::int32_t *allocateIntegers(std::int32_t count) {
 
 /* ============================== Square roots ============================== */
 
+// The root of n when n is a perfect square, else -1; negative n gives -1
+// before any division, 0 and 1 are their own roots without one.
 std::int32_t racineCarre(std::int32_t n) {
   if (n < 0) {
     return notASquare;
@@ -55,6 +59,7 @@ std::int32_t racineCarre(std::int32_t n) {
   return x * x == n ? x : notASquare;
 }
 
+// A new array of the roots of tab's n elements, in order; empty when n <= 0.
 std::int32_t *racineCarreTab(const std::int32_t *tab, std::int32_t n) {
   std::int32_t *roots = allocateIntegers(n);
   for (std::int32_t i = 0; i < n; ++i) {
@@ -63,6 +68,9 @@ std::int32_t *racineCarreTab(const std::int32_t *tab, std::int32_t n) {
   return roots;
 }
 
+// A new array of n elements, ruled by the parity of tab's non-squares (see
+// racine.h); empty when n <= 0. Only the odd case needs the roots kept, in a
+// scratch array released before returning.
 std::int32_t *TriSpecial(const std::int32_t *tab, std::int32_t n) {
   std::int32_t nonSquares = 0;
   for (std::int32_t i = 0; i < n; ++i) {
