@@ -22,5 +22,5 @@ set(RACINE_OBJDUMP x86_64-w64-mingw32-objdump CACHE STRING "objdump for the Wind
 # Every Windows executable, tests included, runs through Wine, quietly and in
 # the build folder's prefix rather than the user's. The plain env execs Wine
 # with the file descriptors it was given, closed ones included.
-set(CMAKE_CROSSCOMPILING_EMULATOR
-  "env;WINEDEBUG=-all;WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;wine")
+set(RACINE_WINE_PREFIX "${CMAKE_BINARY_DIR}/wineprefix")
+set(CMAKE_CROSSCOMPILING_EMULATOR "env;WINEDEBUG=-all;WINEPREFIX=${RACINE_WINE_PREFIX};wine")
