@@ -1,11 +1,13 @@
 // exhaustive_test.cpp: checks racineCarre on every one of the 2^32 arguments.
 //
 // Each result is compared with an independent reference, a floating-point
-// square root corrected to the exact integer root. Alongside, the Newton
-// iteration is replayed in 64-bit arithmetic, only to measure how many steps
-// each argument takes and to confirm that no sum x + n / x leaves 32 bits.
-// The arguments are shared out in blocks among all the machine's cores. Prints
-// what it checked and how long it took; exits 1 at the first wrong result.
+// square root corrected to the exact integer root. The routine is built with
+// the sanitizer's checks of signed overflow and division by zero, so that any
+// step of its own iteration that leaves 32 bits ends the run with an error.
+// Alongside, the iteration is replayed only to count how many steps each
+// argument takes. The arguments are shared out in blocks among all the
+// machine's cores. Prints what it checked and how long it took; exits 1 at the
+// first wrong result.
 
 #include <algorithm>
 #include <atomic>
@@ -44,21 +46,15 @@ std::int32_t referenceRoot(std::int64_t n) {
 }
 
 // The number of Newton steps that racineCarre takes on n >= 2, each step being
-// one estimate formed after the first; false when a sum leaves 32 bits.
-bool countNewtonSteps(std::int64_t n, int &steps) {
+// one estimate formed after the first.
+int countNewtonSteps(std::int64_t n) {
   std::int64_t x = n / 2;
-  steps = 0;
-  for (;;) {
-    const std::int64_t sum = x + n / x;
-    if (sum > std::numeric_limits<std::int32_t>::max()) {
-      return false;
-    }
+  int steps = 1;
+  for (std::int64_t y = (x + n / x) / 2; y < x; y = (x + n / x) / 2) {
+    x = y;
     ++steps;
-    if (sum / 2 >= x) {
-      return true;
-    }
-    x = sum / 2;
   }
+  return steps;
 }
 
 // Shared by the workers: the next block to check and whether any check failed.
@@ -91,12 +87,7 @@ void checkBlocks(Progress &progress, LongestIteration &longest) {
         progress.failed = true;
         return;
       }
-      int steps = 0;
-      if (n >= 2 && !countNewtonSteps(n, steps)) {
-        std::printf("the iteration for %" PRId64 " leaves 32 bits\n", n);
-        progress.failed = true;
-        return;
-      }
+      const int steps = n >= 2 ? countNewtonSteps(n) : 0;
       if (steps > longest.steps) {
         longest = {steps, n};
       }

@@ -1,8 +1,10 @@
 # run_report.cmake: runs racine as a user would, in a scratch folder of its
 # own, and checks what it prints, its exit status and the profile it leaves.
 #
-#   cmake -DPROGRAM=racine -DCHECK=<check> -DGOLDEN=report.txt -DGPROF=gprof
-#         -DSCRATCH=<folder> [-DEMULATOR=<launcher;args>] -P run_report.cmake
+#   cmake -DPROGRAM=racine -DCHECK=<check> -DGOLDEN=report.txt -DSCRATCH=<folder>
+#         [-DLINE_ENDS=CRLF] [-DEMULATOR=<launcher;args>]
+#         [-DGPROF=gprof -DCALL_GRAPH=call-graph -DGOLDEN_ARCS=arcs.txt
+#          -DMEND_GMON=mend-gmon] -P run_report.cmake
 #
 # Checks:
 #   plain          the report equals GOLDEN byte for byte, status 0, nothing on
@@ -11,15 +13,16 @@
 #   closed-stdin   the same, with standard input closed
 #   closed-stdout  standard output closed: status 1 and one line on standard error
 #   full-device    standard output on /dev/full: status 1 and one line on standard error
-#   call-graph     gprof reads gmon.out and its call graph holds exactly the
-#                  expected calls between main and the routines
+#   call-graph     gprof reads gmon.out, and call-graph finds in its call graph
+#                  exactly the arcs of GOLDEN_ARCS between racine's functions
 #
-# EMULATOR, when given, is the command that runs PROGRAM (Wine for a Windows
-# build). With LOW_32_BITS set, the call counts that gprof prints are compared
-# on their low 32 bits only.
+# GOLDEN has LF line ends; with LINE_ENDS=CRLF (a Windows console) the report
+# is expected with CRLF ones. EMULATOR, when given, is the command that runs
+# PROGRAM, CALL_GRAPH and MEND_GMON (Wine for a Windows build). MEND_GMON,
+# when given, mends gmon.out before gprof reads it.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(required IN ITEMS PROGRAM CHECK SCRATCH)
+foreach(required IN ITEMS PROGRAM CHECK SCRATCH GOLDEN)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "run_report.cmake needs -D${required}=...")
   endif()
@@ -29,6 +32,14 @@ file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")
 set(stdout_file "${SCRATCH}/stdout.txt")
 set(launch ${EMULATOR} "${PROGRAM}")
+
+# The report as this platform's console writes it.
+set(expected_report "${SCRATCH}/expected.txt")
+file(READ "${GOLDEN}" report)
+if(LINE_ENDS STREQUAL "CRLF")
+  string(REPLACE "\n" "\r\n" report "${report}")
+endif()
+file(WRITE "${expected_report}" "${report}")
 
 # Runs the given command in the scratch folder with standard output sent to
 # the file `output`; sets `status` and `stderr` in the caller.
@@ -51,11 +62,11 @@ function(expect_complete_report)
   if(NOT stderr STREQUAL "")
     message(FATAL_ERROR "racine wrote on standard error:\n${stderr}")
   endif()
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${GOLDEN}" "${stdout_file}"
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${expected_report}" "${stdout_file}"
     RESULT_VARIABLE differs)
   if(NOT differs EQUAL 0)
     file(READ "${stdout_file}" actual)
-    message(FATAL_ERROR "The report differs from ${GOLDEN}; racine printed:\n${actual}")
+    message(FATAL_ERROR "The report differs from ${GOLDEN} (with ${LINE_ENDS} line ends); racine printed:\n${actual}")
   endif()
   if(NOT EXISTS "${SCRATCH}/gmon.out")
     message(FATAL_ERROR "racine left no gmon.out in its working directory ${SCRATCH}")
@@ -73,67 +84,29 @@ function(expect_write_failure)
   endif()
 endfunction()
 
-# Runs gprof on the profile and returns its call graph as a list of blocks,
-# one per function, each a list of lines.
-function(read_call_graph out_blocks)
+# The profile of the run that just ended holds exactly the expected arcs
+# between racine's functions, as call-graph reads them in gprof's output.
+function(expect_call_graph)
+  if(MEND_GMON)
+    run_in_scratch("${SCRATCH}/mend-gmon.txt" ${EMULATOR} "${MEND_GMON}" gmon.out)
+    if(NOT status STREQUAL "0")
+      message(FATAL_ERROR "mend-gmon could not mend gmon.out (status '${status}'):\n${stderr}")
+    endif()
+  endif()
   run_in_scratch("${SCRATCH}/profile.txt" "${GPROF}" -b "${PROGRAM}" gmon.out)
   if(NOT status STREQUAL "0")
     message(FATAL_ERROR "gprof could not read gmon.out (status '${status}'):\n${stderr}")
   endif()
-  file(READ "${SCRATCH}/profile.txt" profile)
-  string(FIND "${profile}" "Call graph" graph_start)
-  if(graph_start EQUAL -1)
-    message(FATAL_ERROR "gprof printed no call graph:\n${profile}")
+  run_in_scratch("${SCRATCH}/arcs.txt" ${EMULATOR} "${CALL_GRAPH}" arcs profile.txt)
+  if(NOT status STREQUAL "0")
+    message(FATAL_ERROR "call-graph could not read gprof's output (status '${status}'):\n${stderr}")
   endif()
-  string(SUBSTRING "${profile}" ${graph_start} -1 graph)
-  # A list element per block; lines inside a block are kept apart by '|'.
-  string(REPLACE ";" "," graph "${graph}")
-  string(REGEX REPLACE "\r?\n" "|" graph "${graph}")
-  string(REGEX REPLACE "\\|-+\\|" ";" blocks "${graph}")
-  set(${out_blocks} "${blocks}" PARENT_SCOPE)
-endfunction()
-
-# A call count as compared: whole, or its low 32 bits with LOW_32_BITS.
-function(comparable_count count out)
-  if(LOW_32_BITS)
-    math(EXPR count "${count} & 0xFFFFFFFF")
-  endif()
-  set(${out} "${count}" PARENT_SCOPE)
-endfunction()
-
-# In the block of `callee`, the callers and their counts, as a sorted list of
-# "caller count/total", names without their parameter lists.
-function(callers_of blocks callee out)
-  set(number "[0-9]+")
-  foreach(block IN LISTS blocks)
-    if(block MATCHES "\\|\\[${number}\\][ 0-9.]+ (${number}) +${callee}[ (]")
-      string(REPLACE "|" ";" lines "${block}")
-      set(callers "")
-      foreach(line IN LISTS lines)
-        if(line MATCHES "^\\[")
-          break()
-        endif()
-        if(line MATCHES "^ +[0-9.]+ +[0-9.]+ +(${number})/(${number}) +(.+) \\[${number}\\]$")
-          comparable_count("${CMAKE_MATCH_1}" count)
-          comparable_count("${CMAKE_MATCH_2}" total)
-          string(REGEX REPLACE "\\([^()]*\\)$" "" caller "${CMAKE_MATCH_3}")
-          list(APPEND callers "${caller} ${count}/${total}")
-        endif()
-      endforeach()
-      list(SORT callers)
-      set(${out} "${callers}" PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
-  message(FATAL_ERROR "gprof's call graph has no entry for ${callee}")
-endfunction()
-
-function(expect_callers blocks callee)
-  callers_of("${blocks}" "${callee}" actual)
-  set(expected ${ARGN})
-  list(SORT expected)
+  file(READ "${SCRATCH}/arcs.txt" actual)
+  file(READ "${GOLDEN_ARCS}" expected)
+  string(REPLACE "\r\n" "\n" actual "${actual}")
   if(NOT actual STREQUAL expected)
-    message(FATAL_ERROR "Calls into ${callee}: expected '${expected}', gprof shows '${actual}'")
+    file(READ "${SCRATCH}/profile.txt" profile)
+    message(FATAL_ERROR "Expected the arcs\n${expected}but call-graph found\n${actual}in gprof's output:\n${profile}")
   endif()
 endfunction()
 
@@ -155,10 +128,7 @@ elseif(CHECK STREQUAL "full-device")
 elseif(CHECK STREQUAL "call-graph")
   run_in_scratch("${stdout_file}" ${launch})
   expect_complete_report()
-  read_call_graph(blocks)
-  expect_callers("${blocks}" racineCarre "main 2/24" "racineCarreTab 6/24" "TriSpecial 16/24")
-  expect_callers("${blocks}" racineCarreTab "main 2/2")
-  expect_callers("${blocks}" TriSpecial "main 2/2")
+  expect_call_graph()
 else()
   message(FATAL_ERROR "Unknown check '${CHECK}'")
 endif()

@@ -1,0 +1,28 @@
+// mingw_gmon.h: checks and mends the gmon.out that MinGW-w64's profiling
+// runtime writes for a 64-bit program.
+//
+// The file is a 40-byte header (low and high pc, 8 bytes each; the size of the
+// header and histogram, 4 bytes; the version 0x51879, 4 bytes; the profiling
+// rate, 4 bytes; 12 spare bytes), the histogram up to the offset that the size
+// gives, then one 24-byte record per call-graph arc: the caller's and the
+// callee's addresses, 8 bytes each, a 4-byte call count and 4 bytes of padding
+// that the runtime leaves uncleared. binutils' gprof reads count and padding
+// as one 8-byte count, so the padding must be zero for the counts to be true.
+#ifndef MINGW_GMON_H
+#define MINGW_GMON_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+// What keeps `profile` from being a whole 64-bit MinGW-w64 profile, said as
+// the end of a sentence about the file ("is ..."), or nothing when it is one.
+std::optional<std::string> profileFault(const Bytes &profile);
+
+// Zeroes the padding after every arc's count in a profile that has no fault;
+// tells whether any byte changed.
+bool zeroArcPadding(Bytes &profile);
+
+#endif

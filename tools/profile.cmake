@@ -1,0 +1,47 @@
+# profile.cmake: runs racine in FOLDER, then shows the profile it leaves:
+# prints gprof's flat profile and call graph, writes racine's call graph as
+# FOLDER/call-graph.dot and has Graphviz's dot draw it as FOLDER/call-graph.svg.
+#
+#   cmake -DRACINE=racine -DCALL_GRAPH=call-graph -DGPROF=gprof -DDOT=dot
+#         -DFOLDER=<folder> [-DMEND_GMON=mend-gmon] [-DEMULATOR=<launcher;args>]
+#         -P profile.cmake
+#
+# MEND_GMON, when given, mends gmon.out before gprof reads it, as a MinGW-w64
+# profile needs. EMULATOR, when given, runs racine, mend-gmon and call-graph
+# (Wine for a Windows build). With DOT empty or not found, nothing is drawn
+# and a line says so. The last line says where the picture is.
+cmake_minimum_required(VERSION 3.25)
+
+foreach(required IN ITEMS RACINE CALL_GRAPH GPROF FOLDER)
+  if(NOT ${required})
+    message(FATAL_ERROR "profile.cmake needs -D${required}=...")
+  endif()
+endforeach()
+
+# Runs a step in FOLDER and stops, with what it said, when it fails.
+function(run_step what)
+  execute_process(COMMAND ${ARGN}
+    WORKING_DIRECTORY "${FOLDER}"
+    RESULT_VARIABLE status
+    ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${status}):\n${errors}")
+  endif()
+endfunction()
+
+file(MAKE_DIRECTORY "${FOLDER}")
+file(REMOVE "${FOLDER}/gmon.out" "${FOLDER}/call-graph.svg")
+run_step("racine" ${EMULATOR} "${RACINE}")
+if(MEND_GMON)
+  run_step("mend-gmon" ${EMULATOR} "${MEND_GMON}" gmon.out)
+endif()
+run_step("gprof" "${GPROF}" -b "${RACINE}" gmon.out OUTPUT_FILE "${FOLDER}/profile.txt")
+run_step("Showing gprof's output" "${CMAKE_COMMAND}" -E cat profile.txt)
+run_step("call-graph" ${EMULATOR} "${CALL_GRAPH}" dot profile.txt OUTPUT_FILE "${FOLDER}/call-graph.dot")
+
+if(DOT)
+  run_step("Graphviz's dot" "${DOT}" -Tsvg call-graph.dot -o call-graph.svg)
+  message("racine's call graph is drawn in ${FOLDER}/call-graph.svg")
+else()
+  message("Graphviz's dot (Debian package graphviz) would draw ${FOLDER}/call-graph.dot as a picture; without it, nothing is drawn.")
+endif()
