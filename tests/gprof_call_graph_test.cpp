@@ -19,12 +19,17 @@ std::ostream &operator<<(std::ostream &out, const Arc &arc) {
 
 namespace {
 
-std::string fixture(const std::string &name) {
-  std::ifstream file(std::string(GPROF_FIXTURES) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(file) << "no fixture " << name;
+std::string textOf(const std::string &path) {
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file) << "cannot read " << path;
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+// gprof's output of a real run, from tests/gprof/.
+std::string fixture(const std::string &name) {
+  return textOf(std::string(GPROF_FIXTURES) + "/" + name);
 }
 
 CallGraph read(const std::string &gprofOutput) {
@@ -223,20 +228,9 @@ std::string lineStarting(const std::string &dot, const std::string &start) {
   return "";
 }
 
-const std::string racineArcs =
-    "main -> racineCarre 2\n"
-    "main -> racineCarreTab 2\n"
-    "main -> TriSpecial 2\n"
-    "main -> printValueList 4\n"
-    "main -> reportWritten 1\n"
-    "racineCarreTab -> racineCarre 6\n"
-    "racineCarreTab -> allocateIntegers 2\n"
-    "TriSpecial -> racineCarre 16\n"
-    "TriSpecial -> allocateIntegers 3\n";
-
 // Tests that the arcs between racine's functions come in the picture's order.
 TEST(WriteArcsTest, ListsRacinesArcsInOrder) {
-  EXPECT_EQ(racineArcs, arcsOf(read(fixture("linux.txt"))));
+  EXPECT_EQ(textOf(GOLDEN_ARCS), arcsOf(read(fixture("linux.txt"))));
 }
 
 // Tests that C runtime functions compiled into the Windows program stay out.
@@ -246,28 +240,41 @@ TEST(WriteArcsTest, LeavesOutTheCRuntime) {
   EXPECT_NE(std::string::npos, arcs.find("TriSpecial -> racineCarre 17179869200\n")) << arcs;
 }
 
-// Tests that each of racine's functions is a box with its count, the routines
-// drawn prominently and the helpers quietly, and each arc an arrow with its.
-TEST(WriteDotTest, DrawsRoutinesBoldAndHelpersQuiet) {
-  const std::string dot = dotOf(read(fixture("linux.txt")));
+// The box of `function` in the picture of the Linux run.
+std::string boxOf(const std::string &function) {
+  return lineStarting(dotOf(read(fixture("linux.txt"))), "  \"" + function + "\" [");
+}
+
+// Tests that main and the routines are drawn prominently.
+TEST(WriteDotTest, DrawsTheRoutinesBold) {
   for (const char *routine : {"main", "racineCarre", "racineCarreTab", "TriSpecial"}) {
     SCOPED_TRACE(routine);
-    const std::string box = lineStarting(dot, std::string("  \"") + routine + "\" [");
-    EXPECT_NE(std::string::npos, box.find("bold")) << box;
+    EXPECT_NE(std::string::npos, boxOf(routine).find("bold")) << boxOf(routine);
   }
+}
+
+// Tests that the helpers, and the arrows into them, are drawn quietly.
+TEST(WriteDotTest, DrawsTheHelpersDashed) {
   for (const char *helper : {"allocateIntegers", "printValueList", "reportWritten"}) {
     SCOPED_TRACE(helper);
-    const std::string box = lineStarting(dot, std::string("  \"") + helper + "\" [");
-    EXPECT_NE(std::string::npos, box.find("dashed")) << box;
-    EXPECT_EQ(std::string::npos, box.find("bold")) << box;
+    EXPECT_NE(std::string::npos, boxOf(helper).find("dashed")) << boxOf(helper);
+    EXPECT_EQ(std::string::npos, boxOf(helper).find("bold")) << boxOf(helper);
   }
-  EXPECT_NE("", lineStarting(dot, R"(  "main" [label="main", )"));
-  EXPECT_NE("", lineStarting(dot, R"(  "racineCarre" [label="racineCarre\n24 calls", )"));
-  EXPECT_NE("", lineStarting(dot, R"(  "reportWritten" [label="reportWritten\n1 call", )"));
-  EXPECT_EQ(R"(  "TriSpecial" -> "racineCarre" [label="16"];)",
-            lineStarting(dot, R"(  "TriSpecial" -> "racineCarre")"));
+  const std::string dot = dotOf(read(fixture("linux.txt")));
   EXPECT_NE(std::string::npos,
             lineStarting(dot, R"(  "TriSpecial" -> "allocateIntegers")").find("dashed"));
+}
+
+// Tests that a box shows its function's count, when gprof gives one, and an
+// arrow the count of its arc.
+TEST(WriteDotTest, LabelsBoxesAndArrowsWithTheirCounts) {
+  EXPECT_EQ(0U, boxOf("main").find(R"(  "main" [label="main", )"));
+  EXPECT_EQ(0U, boxOf("racineCarre").find(R"(  "racineCarre" [label="racineCarre\n24 calls", )"));
+  EXPECT_EQ(0U,
+            boxOf("reportWritten").find(R"(  "reportWritten" [label="reportWritten\n1 call", )"));
+  const std::string dot = dotOf(read(fixture("linux.txt")));
+  EXPECT_EQ(R"(  "TriSpecial" -> "racineCarre" [label="16"];)",
+            lineStarting(dot, R"(  "TriSpecial" -> "racineCarre")"));
 }
 
 // Tests that neither gprof's <spontaneous> nor a function that is not

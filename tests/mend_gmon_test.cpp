@@ -101,8 +101,8 @@ Bytes textFile() {
 }
 
 Bytes withSizeField(Bytes bytes, std::uint32_t size) {
-  for (int i = 0; i < 4; ++i) {
-    bytes[static_cast<std::size_t>(16 + i)] = static_cast<unsigned char>(size >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) {
+    bytes[16 + i] = static_cast<unsigned char>(size >> (8 * i));
   }
   return bytes;
 }
@@ -186,38 +186,39 @@ class MendGmonProgramTest : public testing::Test {
     fs::create_directories(folder_);
   }
 
-  fs::path path(const std::string &name) const { return folder_ / name; }
+  [[nodiscard]] fs::path path(const std::string &name) const { return folder_ / name; }
+  [[nodiscard]] int status() const { return status_; }
+  [[nodiscard]] const std::string &errors() const { return errors_; }
 
   // Writes `bytes` to the scratch file `name`, dated well in the past so that
   // a file rewritten since shows a newer time.
   void write(const std::string &name, const Bytes &bytes) const {
-    std::ofstream(path(name), std::ios::binary)
-        .write(reinterpret_cast<const char *>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path(name), std::ios::binary) << std::string(bytes.begin(), bytes.end());
     fs::last_write_time(path(name), fs::file_time_type::clock::now() - std::chrono::hours(24));
   }
 
-  Bytes contents(const std::string &name) const {
+  [[nodiscard]] Bytes contents(const std::string &name) const {
     std::ifstream file(path(name), std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
 
-  // Runs mend-gmon with `arguments` in the scratch folder; sets status_ and stderr_.
+  // Runs mend-gmon with `arguments` in the scratch folder, through the shell
+  // as a user would; sets status() and errors().
   void run(const std::string &arguments) {
     const fs::path errors = path("stderr.txt");
 #if defined(_WIN32)
     const std::string command = "cd /d \"" + folder_.string() + "\" && \"" MEND_GMON "\" " +
                                 arguments + " 2>\"" + errors.string() + "\"";
-    status_ = std::system(command.c_str());
+    status_ = std::system(command.c_str());  // NOLINT(cert-env33-c): the user's way
 #else
     const std::string command = "cd '" + folder_.string() + "' && '" MEND_GMON "' " + arguments +
                                 " 2>'" + errors.string() + "'";
-    const int wait = std::system(command.c_str());
+    const int wait = std::system(command.c_str());  // NOLINT(cert-env33-c): the user's way
     status_ = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
 #endif
     const Bytes text = contents("stderr.txt");
-    stderr_.clear();
-    std::copy_if(text.begin(), text.end(), std::back_inserter(stderr_),
+    errors_.clear();
+    std::copy_if(text.begin(), text.end(), std::back_inserter(errors_),
                  [](unsigned char c) { return c != '\r'; });  // a Windows console's line ends
     fs::remove(errors);
   }
@@ -233,17 +234,18 @@ class MendGmonProgramTest : public testing::Test {
     EXPECT_EQ(expected, names);
   }
 
+ private:
   fs::path folder_;
   int status_ = -1;
-  std::string stderr_;
+  std::string errors_;
 };
 
 // Tests that the named profile is mended in place, silently.
 TEST_F(MendGmonProgramTest, MendsTheNamedProfile) {
   write("racine.gmon", racineProfile);
   run("racine.gmon");
-  EXPECT_EQ(0, status_);
-  EXPECT_EQ("", stderr_);
+  EXPECT_EQ(0, status());
+  EXPECT_EQ("", errors());
   EXPECT_EQ(profileOf(64, mendedArcs), contents("racine.gmon"));
   expectFiles({"racine.gmon"});
 }
@@ -252,7 +254,7 @@ TEST_F(MendGmonProgramTest, MendsTheNamedProfile) {
 TEST_F(MendGmonProgramTest, MendsGmonOutByDefault) {
   write("gmon.out", racineProfile);
   run("");
-  EXPECT_EQ(0, status_);
+  EXPECT_EQ(0, status());
   EXPECT_EQ(profileOf(64, mendedArcs), contents("gmon.out"));
   expectFiles({"gmon.out"});
 }
@@ -262,8 +264,8 @@ TEST_F(MendGmonProgramTest, LeavesAMendedProfileUntouched) {
   write("gmon.out", profileOf(64, mendedArcs));
   const auto written = fs::last_write_time(path("gmon.out"));
   run("gmon.out");
-  EXPECT_EQ(0, status_);
-  EXPECT_EQ("", stderr_);
+  EXPECT_EQ(0, status());
+  EXPECT_EQ("", errors());
   EXPECT_EQ(profileOf(64, mendedArcs), contents("gmon.out"));
   EXPECT_EQ(written, fs::last_write_time(path("gmon.out")));
 }
@@ -271,12 +273,12 @@ TEST_F(MendGmonProgramTest, LeavesAMendedProfileUntouched) {
 // Tests that a file that cannot be read is an error that says why.
 TEST_F(MendGmonProgramTest, RejectsAMissingOrUnreadableFile) {
   run("missing.out");
-  EXPECT_EQ(1, status_);
-  EXPECT_EQ(0U, stderr_.find("mend-gmon: missing.out cannot be opened: ")) << stderr_;
+  EXPECT_EQ(1, status());
+  EXPECT_EQ(0U, errors().find("mend-gmon: missing.out cannot be opened: ")) << errors();
   fs::create_directory(path("folder"));
   run("folder");
-  EXPECT_EQ(1, status_);
-  EXPECT_EQ(0U, stderr_.find("mend-gmon: folder cannot be ")) << stderr_;
+  EXPECT_EQ(1, status());
+  EXPECT_EQ(0U, errors().find("mend-gmon: folder cannot be ")) << errors();
   expectFiles({"folder"});
 }
 
@@ -286,10 +288,10 @@ TEST_F(MendGmonProgramTest, LeavesTheProfileWhenItsCopyCannotBeWritten) {
   write("gmon.out", racineProfile);
   fs::create_directories(path("gmon.out.mending") / "taken");
   run("gmon.out");
-  EXPECT_EQ(1, status_);
-  EXPECT_EQ(0U, stderr_.find("mend-gmon: gmon.out is left as it was: its mended copy "
-                             "gmon.out.mending cannot be written: "))
-      << stderr_;
+  EXPECT_EQ(1, status());
+  EXPECT_EQ(0U, errors().find("mend-gmon: gmon.out is left as it was: its mended copy "
+                              "gmon.out.mending cannot be written: "))
+      << errors();
   EXPECT_EQ(racineProfile, contents("gmon.out"));
   EXPECT_TRUE(fs::is_directory(path("gmon.out.mending") / "taken"));
 }
@@ -297,8 +299,8 @@ TEST_F(MendGmonProgramTest, LeavesTheProfileWhenItsCopyCannotBeWritten) {
 // Tests that more than one argument gives the usage.
 TEST_F(MendGmonProgramTest, TakesOneArgumentAtMost) {
   run("a b");
-  EXPECT_EQ(2, status_);
-  EXPECT_EQ("usage: mend-gmon [FILE]\n", stderr_);
+  EXPECT_EQ(2, status());
+  EXPECT_EQ("usage: mend-gmon [FILE]\n", errors());
 }
 
 class MendGmonBadFileTest : public MendGmonProgramTest,
@@ -310,9 +312,9 @@ TEST_P(MendGmonBadFileTest, RejectsItAndLeavesItAsItWas) {
   write("gmon.out", GetParam().bytes);
   const auto written = fs::last_write_time(path("gmon.out"));
   run("gmon.out");
-  EXPECT_EQ(1, status_);
-  EXPECT_EQ(0U, stderr_.find("mend-gmon: gmon.out is " + GetParam().fault)) << stderr_;
-  EXPECT_EQ(stderr_.size() - 1, stderr_.find('\n')) << "not one line: " << stderr_;
+  EXPECT_EQ(1, status());
+  EXPECT_EQ(0U, errors().find("mend-gmon: gmon.out is " + GetParam().fault)) << errors();
+  EXPECT_EQ(errors().size() - 1, errors().find('\n')) << "not one line: " << errors();
   EXPECT_EQ(GetParam().bytes, contents("gmon.out"));
   EXPECT_EQ(written, fs::last_write_time(path("gmon.out")));
   expectFiles({"gmon.out"});

@@ -51,9 +51,10 @@ std::string_view trimmedEnd(std::string_view line) {
   return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
 }
 
-CallGraphError errorAt(int lineNumber, std::string_view line, std::string_view what) {
-  return CallGraphError("line " + std::to_string(lineNumber) + " of gprof's output " +
-                        std::string(what) + ": \"" + std::string(line) + "\"");
+// Throws the error for the given line of gprof's output, which `what`.
+[[noreturn]] void failAt(int lineNumber, std::string_view line, std::string_view what) {
+  throw CallGraphError("line " + std::to_string(lineNumber) + " of gprof's output " +
+                       std::string(what) + ": \"" + std::string(line) + "\"");
 }
 
 // Gathers one block at a time: its callers' arcs wait for the block's own
@@ -68,7 +69,7 @@ class BlockReader {
       end(lineNumber, line);
     } else if (std::regex_match(line, match, functionLine)) {
       if (function_) {
-        throw errorAt(lineNumber, line, "is a second function line in one block");
+        failAt(lineNumber, line, "is a second function line in one block");
       }
       function_ = withoutParameters(match[2]);
       auto &calls = graph_.functions[*function_];
@@ -90,7 +91,7 @@ class BlockReader {
     } else if (std::regex_match(line, spontaneousLine) && !function_) {
       spontaneous_ = true;
     } else {
-      throw errorAt(lineNumber, line, "is not a line of a call graph as gprof -b prints it");
+      failAt(lineNumber, line, "is not a line of a call graph as gprof -b prints it");
     }
   }
 
@@ -98,7 +99,7 @@ class BlockReader {
   // not a block's end) must have had its function line.
   void end(int lineNumber, const std::string &line) {
     if (!function_ && (spontaneous_ || !callers_.empty())) {
-      throw errorAt(lineNumber, line, "ends a block that has no function line");
+      failAt(lineNumber, line, "ends a block that has no function line");
     }
     function_.reset();
     callers_.clear();
@@ -133,25 +134,24 @@ constexpr OwnFunction racineFunctions[] = {
     {"reportWritten", Role::helper},
 };
 
-// The place of a function in racineFunctions, or nothing when it is not racine's.
-std::optional<std::size_t> placeOf(const std::string &name) {
+// The entry of racineFunctions for a function, or null when it is not racine's.
+const OwnFunction *ownFunction(const std::string &name) {
   const auto *found = std::find_if(std::begin(racineFunctions), std::end(racineFunctions),
                                    [&](const OwnFunction &own) { return own.name == name; });
-  if (found == std::end(racineFunctions)) {
-    return std::nullopt;
-  }
-  return static_cast<std::size_t>(found - std::begin(racineFunctions));
+  return found == std::end(racineFunctions) ? nullptr : found;
 }
 
 // The arcs between racine's functions, in the order of their callers, then
 // their callees, in racineFunctions.
 std::vector<Arc> ownArcs(const CallGraph &graph) {
   std::vector<Arc> arcs;
-  std::copy_if(graph.arcs.begin(), graph.arcs.end(), std::back_inserter(arcs),
-               [](const Arc &arc) { return placeOf(arc.caller) && placeOf(arc.callee); });
+  std::copy_if(graph.arcs.begin(), graph.arcs.end(), std::back_inserter(arcs), [](const Arc &arc) {
+    return ownFunction(arc.caller) != nullptr && ownFunction(arc.callee) != nullptr;
+  });
+  // The entries' addresses follow their order in the table.
   std::sort(arcs.begin(), arcs.end(), [](const Arc &a, const Arc &b) {
-    return std::pair(placeOf(a.caller), placeOf(a.callee)) <
-           std::pair(placeOf(b.caller), placeOf(b.callee));
+    return std::pair(ownFunction(a.caller), ownFunction(a.callee)) <
+           std::pair(ownFunction(b.caller), ownFunction(b.callee));
   });
   return arcs;
 }
@@ -238,7 +238,7 @@ void writeDot(const CallGraph &graph, std::ostream &out) {
         << (own.role == Role::routine ? routineStyle : helperStyle) << "];\n";
   }
   for (const Arc &arc : ownArcs(graph)) {
-    const bool quiet = racineFunctions[*placeOf(arc.callee)].role == Role::helper;
+    const bool quiet = ownFunction(arc.callee)->role == Role::helper;
     out << "  " << quoted(arc.caller) << " -> " << quoted(arc.callee) << " [label=\"" << arc.count
         << '"' << (quiet ? ", " : "") << (quiet ? quietArcStyle : "") << "];\n";
   }
