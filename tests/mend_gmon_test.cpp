@@ -205,14 +205,14 @@ class MendGmonProgramTest : public testing::Test {
   // Runs mend-gmon with `arguments` in the scratch folder, through the shell
   // as a user would; sets status() and errors().
   void run(const std::string &arguments) {
-    const fs::path errors = path("stderr.txt");
+    const fs::path errorFile = path("stderr.txt");
 #if defined(_WIN32)
     const std::string command = "cd /d \"" + folder_.string() + "\" && \"" MEND_GMON "\" " +
-                                arguments + " 2>\"" + errors.string() + "\"";
+                                arguments + " 2>\"" + errorFile.string() + "\"";
     status_ = std::system(command.c_str());  // NOLINT(cert-env33-c): the user's way
 #else
     const std::string command = "cd '" + folder_.string() + "' && '" MEND_GMON "' " + arguments +
-                                " 2>'" + errors.string() + "'";
+                                " 2>'" + errorFile.string() + "'";
     const int wait = std::system(command.c_str());  // NOLINT(cert-env33-c): the user's way
     status_ = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
 #endif
@@ -220,15 +220,15 @@ class MendGmonProgramTest : public testing::Test {
     errors_.clear();
     std::copy_if(text.begin(), text.end(), std::back_inserter(errors_),
                  [](unsigned char c) { return c != '\r'; });  // a Windows console's line ends
-    fs::remove(errors);
+    fs::remove(errorFile);
   }
 
   // The scratch folder holds exactly these files.
   void expectFiles(std::vector<std::string> expected) const {
     std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder_)) {
-      names.push_back(entry.path().filename().string());
-    }
+    std::transform(
+        fs::directory_iterator(folder_), fs::directory_iterator(), std::back_inserter(names),
+        [](const fs::directory_entry &entry) { return entry.path().filename().string(); });
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, names);

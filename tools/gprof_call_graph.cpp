@@ -72,10 +72,8 @@ class BlockReader {
         failAt(lineNumber, line, "is a second function line in one block");
       }
       function_ = withoutParameters(match[2]);
-      auto &calls = graph_.functions[*function_];
-      if (match[1].matched) {
-        calls = std::stoull(match[1]);
-      }
+      graph_.functions[*function_] =
+          match[1].matched ? std::optional(std::stoull(match[1])) : std::nullopt;
       for (Arc &arc : callers_) {
         arc.callee = *function_;
         graph_.arcs.push_back(std::move(arc));
