@@ -182,6 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
                "[8]      0.0    0.00    0.00      24         racineCarre(int) [8]\n"),
          "line 7 of gprof's output is not a line of a call graph as gprof -b prints it: "
          "\"                0.00    0.00       2/          main [6]\""},
+        {"CountBeyond64Bits",
+         table("                0.00    0.00 18446744073709551616/24  main [6]\n"),
+         "line 7 of gprof's output has a count too large for 64 bits"},
         {"NameWithoutIndex", table("                0.00    0.00       2/24          main\n"),
          "line 7 of gprof's output is not a line of a call graph"},
         {"BlockWithoutItsFunction",

@@ -57,6 +57,15 @@ std::string_view trimmedEnd(std::string_view line) {
                        std::string(what) + ": \"" + std::string(line) + "\"");
 }
 
+// The count that `digits` of the given line spell.
+std::uint64_t countAt(int lineNumber, const std::string &line, const std::string &digits) {
+  try {
+    return std::stoull(digits);
+  } catch (const std::out_of_range &) {
+    failAt(lineNumber, line, "has a count too large for 64 bits");
+  }
+}
+
 // Gathers one block at a time: its callers' arcs wait for the block's own
 // function line, which names their callee.
 class BlockReader {
@@ -73,7 +82,7 @@ class BlockReader {
       }
       function_ = withoutParameters(match[2]);
       graph_.functions[*function_] =
-          match[1].matched ? std::optional(std::stoull(match[1])) : std::nullopt;
+          match[1].matched ? std::optional(countAt(lineNumber, line, match[1])) : std::nullopt;
       for (Arc &arc : callers_) {
         arc.callee = *function_;
         graph_.arcs.push_back(std::move(arc));
@@ -84,7 +93,7 @@ class BlockReader {
       if (!function_) {
         const std::string caller = withoutParameters(match[2]);
         graph_.functions.try_emplace(caller);
-        callers_.push_back({caller, "", std::stoull(match[1])});
+        callers_.push_back({caller, "", countAt(lineNumber, line, match[1])});
       }
     } else if (std::regex_match(line, spontaneousLine) && !function_) {
       spontaneous_ = true;

@@ -103,8 +103,10 @@ int main(int argc, char **argv) {
     return failure(file,
                    "is left as it was: its mended copy " + mended + " cannot be written" + fault);
   }
+  // The mended profile keeps the file's permissions where it can.
+  std::error_code ignored;
+  fs::permissions(mended, fs::status(file, ignored).permissions(), ignored);
   std::error_code error;
-  fs::permissions(mended, fs::status(file).permissions(), error);
   fs::rename(mended, file, error);
   if (error) {
     std::remove(mended.c_str());
