@@ -11,8 +11,15 @@
 #                  standard error, gmon.out in the working directory
 #   arguments      the same, with command-line arguments
 #   closed-stdin   the same, with standard input closed
-#   closed-stdout  standard output closed: status 1 and one line on standard error
-#   full-device    standard output on /dev/full: status 1 and one line on standard error
+#   closed-stdout  standard output closed: status 1 and one line on standard
+#                  error that names the cause, a bad file descriptor
+#   full-device    standard output on /dev/full: status 1 and one line on
+#                  standard error that names the cause, a full device
+#   full-device-line-buffered, full-device-unbuffered
+#                  the same, with standard output line-buffered or unbuffered
+#                  by stdbuf, so that each write fails as it is made and the
+#                  final flush succeeds; stdbuf acts on this machine's own
+#                  programs only, so under an EMULATOR these are skipped
 #   call-graph     gprof reads gmon.out, and call-graph finds in its call graph
 #                  exactly the arcs of GOLDEN_ARCS between racine's functions
 #
@@ -74,13 +81,14 @@ function(expect_complete_report)
 endfunction()
 
 # The run that just ended failed as a report that cannot be written should:
-# status 1 and a single line on standard error that names the program.
-function(expect_write_failure)
+# status 1 and a single line on standard error that names the program and
+# the cause, in the C library's words for it.
+function(expect_write_failure cause)
   if(NOT status STREQUAL "1")
     message(FATAL_ERROR "racine exited with '${status}' when its report could not be written, expected 1")
   endif()
-  if(NOT stderr MATCHES "^racine: cannot write the report to standard output: [^\n]+\r?\n$")
-    message(FATAL_ERROR "Expected one line on standard error naming the cause, got:\n'${stderr}'")
+  if(NOT stderr MATCHES "^racine: cannot write the report to standard output: ${cause}\r?\n$")
+    message(FATAL_ERROR "Expected one line on standard error naming the cause, '${cause}', got:\n'${stderr}'")
   endif()
 endfunction()
 
@@ -121,10 +129,22 @@ elseif(CHECK STREQUAL "closed-stdin")
   expect_complete_report()
 elseif(CHECK STREQUAL "closed-stdout")
   run_in_scratch("${stdout_file}" sh -c [[exec "$@" >&-]] sh ${launch})
-  expect_write_failure()
+  expect_write_failure("Bad file descriptor")
 elseif(CHECK STREQUAL "full-device")
   run_in_scratch(/dev/full ${launch})
-  expect_write_failure()
+  expect_write_failure("No space left on device")
+elseif(CHECK MATCHES "^full-device-(line-buffered|unbuffered)$")
+  if(EMULATOR)
+    message("Skipped: stdbuf sets the buffering of this machine's programs, not of those run by ${EMULATOR}")
+    return()
+  endif()
+  if(CMAKE_MATCH_1 STREQUAL "line-buffered")
+    set(buffering -oL)
+  else()
+    set(buffering -o0)
+  endif()
+  run_in_scratch(/dev/full stdbuf ${buffering} ${launch})
+  expect_write_failure("No space left on device")
 elseif(CHECK STREQUAL "call-graph")
   run_in_scratch("${stdout_file}" ${launch})
   expect_complete_report()
