@@ -1,17 +1,19 @@
 # check_install.cmake: installs racine from BUILD into a scratch DESTDIR,
-# checks that the tree holds exactly the expected files, then runs the
-# installed programs as a user would: racine with its report and the exact
-# counts of its profile, and mend-gmon on a MinGW-w64 profile.
+# checks that the tree holds exactly the expected files and that the README
+# links none that the tree lacks, then runs the installed programs as a user
+# would: racine with its report and the exact counts of its profile, and
+# mend-gmon on a MinGW-w64 profile.
 #
 #   cmake -DBUILD=<build folder> -DPREFIX=<prefix> -DEXPECTED=<files>
 #         -DPROGRAM=<racine under the prefix> -DMEND_GMON=<mend-gmon under it>
+#         -DREADME=<the README under it>
 #         -DMINGW_PROFILE=gmon.out -DMINGW_PROFILE_MENDED=gmon.out
 #         -DSCRATCH=<folder> [-DREPORT_CHECK=<run_report.cmake's options;...>]
 #         [-DMEND_PROFILE=ON] [-DEMULATOR=<launcher;args>] -P check_install.cmake
 #
-# EXPECTED lists the installed files relative to the prefix. PROGRAM and
-# MEND_GMON are relative to the prefix too. REPORT_CHECK holds the options
-# that run_report.cmake needs for its call-graph check, but PROGRAM and SCRATCH;
+# EXPECTED lists the installed files relative to the prefix. PROGRAM,
+# MEND_GMON and README are relative to the prefix too. REPORT_CHECK holds the
+# options that run_report.cmake needs for its call-graph check, but PROGRAM and SCRATCH;
 # with MEND_PROFILE (a MinGW-w64 build) the installed mend-gmon mends the
 # profile before gprof reads it.
 cmake_minimum_required(VERSION 3.25)
@@ -37,6 +39,18 @@ if(NOT files STREQUAL EXPECTED)
   string(REPLACE ";" "\n  " EXPECTED "${EXPECTED}")
   message(FATAL_ERROR "The installed tree holds\n  ${files}\nand not exactly\n  ${EXPECTED}")
 endif()
+
+# Each Markdown link or picture of the README that names no scheme names a
+# file installed beside it.
+file(READ "${installed}/${README}" readme)
+get_filename_component(readme_folder "${installed}/${README}" DIRECTORY)
+string(REGEX MATCHALL "\\]\\([^)]+\\)" links "${readme}")
+foreach(link IN LISTS links)
+  string(REGEX REPLACE "^\\]\\((.*)\\)$" "\\1" target "${link}")
+  if(NOT target MATCHES "^[a-z]+:" AND NOT EXISTS "${readme_folder}/${target}")
+    message(FATAL_ERROR "The installed ${README} links ${target}, which is not installed")
+  endif()
+endforeach()
 
 # Run from a scratch folder, outside the build tree, as a user would.
 if(MEND_PROFILE)

@@ -1,5 +1,6 @@
 # check_man_pages.cmake: the manual pages are clean under mandoc's lint and,
-# where man-db is installed, under man's own warnings.
+# where man-db is installed, under man's own warnings, and name no absolute
+# path, which an install under another prefix would make wrong.
 #
 #   cmake -DPAGES=<page;page> -DMANDOC=mandoc [-DMAN=man] -P check_man_pages.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -9,6 +10,10 @@ if(NOT MANDOC)
   return()
 endif()
 foreach(page IN LISTS PAGES)
+  file(STRINGS "${page}" absolute_paths REGEX "(^|[ \"'(])/[A-Za-z]")
+  if(absolute_paths)
+    message(FATAL_ERROR "${page} names an absolute path:\n${absolute_paths}")
+  endif()
   execute_process(COMMAND "${MANDOC}" -T lint -W warning "${page}"
     OUTPUT_VARIABLE findings ERROR_VARIABLE findings RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR NOT findings STREQUAL "")

@@ -1,8 +1,10 @@
 # check_readme.cmake: the report that the README shows its readers is the
-# report that racine prints, byte for byte.
+# report that racine prints, byte for byte, and the README says the call graph
+# with the counts of the golden arcs, in the picture's text and in its prose.
 #
-#   cmake -DREADME=README.md -DGOLDEN=report.txt -P check_readme.cmake
+#   cmake -DREADME=README.md -DGOLDEN=report.txt -DGOLDEN_ARCS=arcs.txt -P check_readme.cmake
 cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/call_graph_sentence.cmake")
 
 file(READ "${README}" readme)
 file(READ "${GOLDEN}" report)
@@ -15,3 +17,16 @@ string(SUBSTRING "${CMAKE_MATCH_1}" 0 ${block_end} shown)
 if(NOT shown STREQUAL report)
   message(FATAL_ERROR "The report in ${README}:\n${shown}\nis not the one racine prints (${GOLDEN}):\n${report}")
 endif()
+
+# Markdown folds its lines: the sentences are looked for with each run of
+# blanks and line ends read as one blank.
+string(REGEX REPLACE "[ \n]+" " " prose "${readme}")
+racine_call_graph_sentence("${GOLDEN_ARCS}" "" plain)
+racine_call_graph_sentence("${GOLDEN_ARCS}" "`" quoted)
+foreach(expected IN ITEMS "![racine's call graph: ${plain}](docs/call-graph.svg)"
+    "In gprof's call graph, ${quoted}")
+  string(FIND "${prose}" "${expected}" found)
+  if(found LESS 0)
+    message(FATAL_ERROR "${README} does not say, as the golden arcs ${GOLDEN_ARCS} do:\n${expected}")
+  endif()
+endforeach()
