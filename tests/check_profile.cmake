@@ -2,15 +2,17 @@
 # a scratch folder and checks what it leaves there.
 #
 #   cmake -DCHECK=<check> -DRACINE=racine -DCALL_GRAPH=call-graph -DGPROF=gprof
-#         -DDOT=<dot or empty> -DCOMMITTED=docs/call-graph.svg -DSCRATCH=<folder>
+#         -DDOT=<dot or empty> -DCOMMITTED=docs/call-graph.svg -DGOLDEN_ARCS=arcs.txt
+#         -DSCRATCH=<folder>
 #         [-DMEND_GMON=mend-gmon] [-DEMULATOR=<launcher;args>] -P check_profile.cmake
 #
 # Checks:
 #   picture-as-committed  the picture is drawn, and its graph (boxes, arrows and
 #                         their labels) is the committed picture's; skipped
 #                         without Graphviz
-#   without-graphviz      with no dot, the .dot is written, nothing is drawn, and
-#                         the last line says what would draw it
+#   without-graphviz      with no dot, the .dot is written with every arc of
+#                         GOLDEN_ARCS and its count, nothing is drawn, and the
+#                         last line says what would draw it
 cmake_minimum_required(VERSION 3.25)
 
 if(CHECK STREQUAL "picture-as-committed" AND NOT DOT)
@@ -89,9 +91,14 @@ elseif(CHECK STREQUAL "without-graphviz")
     message(FATAL_ERROR "A picture was drawn without Graphviz")
   endif()
   file(READ "${SCRATCH}/call-graph.dot" dot)
-  if(NOT dot MATCHES "\"TriSpecial\" -> \"racineCarre\" \\[label=\"16\"\\]")
-    message(FATAL_ERROR "${SCRATCH}/call-graph.dot lacks TriSpecial's 16 calls of racineCarre:\n${dot}")
-  endif()
+  file(STRINGS "${GOLDEN_ARCS}" arcs)
+  foreach(arc IN LISTS arcs)
+    string(REGEX REPLACE "^(.*) -> (.*) (.*)$" "\"\\1\" -> \"\\2\" [label=\"\\3\"" drawn_arc "${arc}")
+    string(FIND "${dot}" "${drawn_arc}" found)
+    if(found LESS 0)
+      message(FATAL_ERROR "${SCRATCH}/call-graph.dot lacks the arc ${arc}:\n${dot}")
+    endif()
+  endforeach()
   if(NOT last_line MATCHES "^Graphviz's dot \\(Debian package graphviz\\) would draw .*/call-graph.dot")
     message(FATAL_ERROR "The last line does not say what would draw the picture:\n${last_line}")
   endif()
