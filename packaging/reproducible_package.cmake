@@ -16,15 +16,23 @@
 # outright, never copied from files, which a faked clock would shift.
 cmake_minimum_required(VERSION 3.25)
 
+# Stops with the given message, and takes away the packages, so that none is
+# left that could differ from one build to the next.
+function(give_up)
+  file(REMOVE ${CPACK_PACKAGE_FILES})
+  string(CONCAT message ${ARGN})
+  message(FATAL_ERROR "${message}")
+endfunction()
+
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(NOT epoch MATCHES "^[0-9]+$")
-  message(FATAL_ERROR "SOURCE_DATE_EPOCH is '${epoch}', not a number of seconds")
+  give_up("SOURCE_DATE_EPOCH is '${epoch}', not a number of seconds")
 endif()
 
 # Stops, naming the Debian package to install, when `tool` was not found.
 function(require tool debian_package)
   if(NOT tool)
-    message(FATAL_ERROR "racine's packages are made reproducible with ${debian_package}, "
+    give_up("racine's packages are made reproducible with ${debian_package}, "
       "which is not installed: install Debian's ${debian_package} package.")
   endif()
 endfunction()
@@ -34,7 +42,7 @@ function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status ERROR_VARIABLE errors)
   if(NOT status EQUAL 0)
     string(REPLACE ";" " " command "${ARGN}")
-    message(FATAL_ERROR "${command} failed (${status}):\n${errors}")
+    give_up("${command} failed (${status}):\n${errors}")
   endif()
 endfunction()
 
@@ -58,7 +66,7 @@ function(ar_member_header member variable)
   get_filename_component(name "${member}" NAME)
   string(LENGTH "${name}" name_length)
   if(name_length GREATER 16)
-    message(FATAL_ERROR "${name} is too long a name for an ar member")
+    give_up("${name} is too long a name for an ar member")
   endif()
   # Fields padded with blanks to 16, 12, 6, 6, 8 and 10 characters.
   set(header "")
@@ -145,7 +153,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     require("${CPACK_RACINE_STRIP_NONDETERMINISM}" strip-nondeterminism)
     run("${CPACK_RACINE_STRIP_NONDETERMINISM}" --type zip --timestamp "${epoch}" "${package}")
   else()
-    message(FATAL_ERROR "${package}: no way is known to make this kind of package reproducible")
+    give_up("${package}: no way is known to make this kind of package reproducible")
   endif()
   file(REMOVE_RECURSE "${work}")
 endforeach()
