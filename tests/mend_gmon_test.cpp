@@ -1,13 +1,13 @@
 // mend_gmon_test.cpp: tests of mend-gmon, on MinGW-w64 profiles and on bad
-// files that the tests make themselves: the checks and the mending on bytes,
-// then the real program on files.
+// files that the tests make themselves: the checks and the bytes to mend,
+// then the real program on files, started as a user starts it, without a
+// shell, through the emulator of a cross build when there is one.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,9 +19,23 @@
 
 #include "mingw_gmon.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
 #endif
+
+std::ostream &operator<<(std::ostream &out, const ByteRun &run) {
+  return out << run.size << " bytes at " << run.offset;
+}
 
 namespace {
 
@@ -65,6 +79,9 @@ Bytes profileOf(std::size_t histogramBytes, const std::vector<ArcRecord> &arcs) 
 // padding above it, which gprof reads as 2^33 more calls.
 const std::vector<ArcRecord> unmendedArcs = {{2, 2}, {6, 2}, {16, 2}, {1, 2}, {4, 2}};
 const std::vector<ArcRecord> mendedArcs = {{2, 0}, {6, 0}, {16, 0}, {1, 0}, {4, 0}};
+// Padding already zero in some arcs, and not wholly cleared in others.
+const std::vector<ArcRecord> mixedArcs = {
+    {2, 2}, {6, 0}, {16, 0x01000000}, {1, 0x00010100}, {4, 0}};
 
 Bytes withoutTail(Bytes bytes, std::size_t dropped) {
   bytes.resize(bytes.size() - dropped);
@@ -158,36 +175,160 @@ TEST(ProfileFaultTest, FindsNoneInAWholeProfile) {
   EXPECT_EQ(std::nullopt, profileFault(profileOf(0, {{1, 7}})));
 }
 
-// Tests that mending zeroes each arc's padding and touches no other byte.
-TEST(ZeroArcPaddingTest, ZeroesThePaddingOnly) {
-  Bytes profile = racineProfile;
-  EXPECT_TRUE(zeroArcPadding(profile));
-  EXPECT_EQ(profileOf(64, mendedArcs), profile);
+// Tests that the bytes to mend are exactly the padding bytes that are not
+// zero yet: none of a count, of an address, or of padding already clear.
+TEST(UnclearedPaddingTest, FindsTheNonZeroPaddingBytesOnly) {
+  // Arcs start after the 104 bytes of header and histogram, 24 bytes apart,
+  // with their padding 20 bytes in.
+  const std::vector<ByteRun> mixed = {{124, 1}, {175, 1}, {197, 2}};
+  EXPECT_EQ(mixed, unclearedPadding(profileOf(64, mixedArcs)));
+  EXPECT_EQ((std::vector<ByteRun>{{60, 4}}), unclearedPadding(profileOf(0, {{7, 0xffffffff}})));
+  EXPECT_EQ(std::vector<ByteRun>{}, unclearedPadding(profileOf(64, mendedArcs)));
+  EXPECT_EQ(std::vector<ByteRun>{}, unclearedPadding(profileOf(64, {})));
 }
 
-// Tests that a profile whose padding is already zero is not changed.
-TEST(ZeroArcPaddingTest, LeavesAMendedProfileAlone) {
-  for (Bytes profile : {profileOf(64, mendedArcs), profileOf(64, {})}) {
-    const Bytes before = profile;
-    EXPECT_FALSE(zeroArcPadding(profile));
-    EXPECT_EQ(before, profile);
+// Tests that zeroing the runs found mends each profile whole.
+TEST(UnclearedPaddingTest, MendsTheProfileWhenZeroed) {
+  for (const auto &[name, arcs] :
+       {std::pair{"racine.exe's", unmendedArcs}, std::pair{"mixed", mixedArcs},
+        std::pair{"mended", mendedArcs}}) {
+    SCOPED_TRACE(name);
+    Bytes profile = profileOf(64, arcs);
+    for (const ByteRun &run : unclearedPadding(profile)) {
+      std::fill_n(profile.begin() + static_cast<std::ptrdiff_t>(run.offset), run.size, 0);
+    }
+    EXPECT_EQ(profileOf(64, mendedArcs), profile);
   }
 }
 
 /* ---------------------------- The program -------------------------------- */
+
+// mend-gmon as this build runs its programs: after the emulator that runs a
+// cross build's programs, if there is one.
+const std::vector<std::string> mendGmon = {MEND_GMON_COMMAND};
+
+// A run longer than this has hung, on a FIFO say: it is ended and fails.
+constexpr std::chrono::seconds hangLimit{60};
+
+#if defined(_WIN32)
+// `argument` quoted as Windows' C runtime splits a command line.
+std::string quoted(const std::string &argument) {
+  std::string text = "\"";
+  std::size_t backslashes = 0;
+  for (const char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    text.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    text += c;
+  }
+  text.append(2 * backslashes, '\\');
+  return text + "\"";
+}
+
+// Runs `command` in `folder`, its standard output and error sent to the
+// files named; its exit status, or -1 when it could not start or hung.
+int spawn(const std::vector<std::string> &command, const fs::path &folder, const fs::path &output,
+          const fs::path &errors) {
+  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const auto create = [&](const fs::path &file) {
+    return CreateFileA(file.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = create(output);
+  startup.hStdError = create(errors);
+  std::string line;
+  for (const std::string &word : command) {
+    line += (line.empty() ? "" : " ") + quoted(word);
+  }
+  PROCESS_INFORMATION process{};
+  const bool started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      folder.string().c_str(), &startup, &process) != 0;
+  CloseHandle(startup.hStdOutput);
+  CloseHandle(startup.hStdError);
+  if (!started) {
+    ADD_FAILURE() << "cannot start " << line << ": error " << GetLastError();
+    return -1;
+  }
+  const auto limit = static_cast<DWORD>(std::chrono::milliseconds(hangLimit).count());
+  const bool hung = WaitForSingleObject(process.hProcess, limit) == WAIT_TIMEOUT;
+  if (hung) {
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    ADD_FAILURE() << line << " hung, and was ended";
+  }
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return hung ? -1 : static_cast<int>(status);
+}
+#else
+// Runs `command` in `folder`, its standard output and error sent to the
+// files named; its exit status, or -1 when it could not start, was killed or
+// hung.
+int spawn(std::vector<std::string> command, const fs::path &folder, const fs::path &output,
+          const fs::path &errors) {
+  std::vector<char *> argv;
+  for (std::string &word : command) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  const std::string folderName = folder.string();
+  const std::string outputName = output.string();
+  const std::string errorsName = errors.string();
+  const pid_t child = fork();
+  if (child == 0) {
+    // Only what is safe between fork and exec.
+    const int out = open(outputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errorsName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out >= 0 && err >= 0 && dup2(out, STDOUT_FILENO) >= 0 && dup2(err, STDERR_FILENO) >= 0 &&
+        chdir(folderName.c_str()) == 0) {
+      execvp(argv[0], argv.data());
+    }
+    _exit(127);
+  }
+  if (child < 0) {
+    ADD_FAILURE() << "cannot start " << command[0] << ": " << std::strerror(errno);
+    return -1;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + hangLimit;
+  int wait = 0;
+  while (waitpid(child, &wait, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &wait, 0);
+      ADD_FAILURE() << command[0] << " hung, and was killed";
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+}
+#endif
 
 // Runs the real mend-gmon on files in a scratch folder of each test's own.
 class MendGmonProgramTest : public testing::Test {
  protected:
   void SetUp() override {
     const auto *test = testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::current_path() / "scratch" / "mend-gmon" / test->test_suite_name() / test->name();
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    scratch_ =
+        fs::current_path() / "scratch" / "mend-gmon" / test->test_suite_name() / test->name();
+    fs::remove_all(scratch_);
+    fs::create_directories(folder());
   }
 
-  [[nodiscard]] fs::path path(const std::string &name) const { return folder_ / name; }
+  // The folder that mend-gmon runs in, which holds the test's files and no
+  // others.
+  [[nodiscard]] fs::path folder() const { return scratch_ / "files"; }
+  [[nodiscard]] fs::path path(const std::string &name) const { return folder() / name; }
   [[nodiscard]] int status() const { return status_; }
+  [[nodiscard]] const std::string &output() const { return output_; }
   [[nodiscard]] const std::string &errors() const { return errors_; }
 
   // Writes `bytes` to the scratch file `name`, dated well in the past so that
@@ -202,32 +343,21 @@ class MendGmonProgramTest : public testing::Test {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
 
-  // Runs mend-gmon with `arguments` in the scratch folder, through the shell
-  // as a user would; sets status() and errors().
-  void run(const std::string &arguments) {
-    const fs::path errorFile = path("stderr.txt");
-#if defined(_WIN32)
-    const std::string command = "cd /d \"" + folder_.string() + "\" && \"" MEND_GMON "\" " +
-                                arguments + " 2>\"" + errorFile.string() + "\"";
-    status_ = std::system(command.c_str());  // NOLINT(cert-env33-c): the user's way
-#else
-    const std::string command = "cd '" + folder_.string() + "' && '" MEND_GMON "' " + arguments +
-                                " 2>'" + errorFile.string() + "'";
-    const int wait = std::system(command.c_str());  // NOLINT(cert-env33-c): the user's way
-    status_ = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-#endif
-    const Bytes text = contents("stderr.txt");
-    errors_.clear();
-    std::copy_if(text.begin(), text.end(), std::back_inserter(errors_),
-                 [](unsigned char c) { return c != '\r'; });  // a Windows console's line ends
-    fs::remove(errorFile);
+  // Runs mend-gmon with `arguments` in folder(); sets status(), output() and
+  // errors().
+  void run(const std::vector<std::string> &arguments) {
+    std::vector<std::string> command = mendGmon;
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    status_ = spawn(command, folder(), scratch_ / "stdout.txt", scratch_ / "stderr.txt");
+    output_ = textOf(scratch_ / "stdout.txt");
+    errors_ = textOf(scratch_ / "stderr.txt");
   }
 
   // The scratch folder holds exactly these files.
   void expectFiles(std::vector<std::string> expected) const {
     std::vector<std::string> names;
     std::transform(
-        fs::directory_iterator(folder_), fs::directory_iterator(), std::back_inserter(names),
+        fs::directory_iterator(folder()), fs::directory_iterator(), std::back_inserter(names),
         [](const fs::directory_entry &entry) { return entry.path().filename().string(); });
     std::sort(names.begin(), names.end());
     std::sort(expected.begin(), expected.end());
@@ -235,72 +365,162 @@ class MendGmonProgramTest : public testing::Test {
   }
 
  private:
-  fs::path folder_;
+  // The text of `file`, without the CRs of a Windows console's line ends.
+  static std::string textOf(const fs::path &file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text;
+    std::copy_if(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(),
+                 std::back_inserter(text), [](char c) { return c != '\r'; });
+    return text;
+  }
+
+  fs::path scratch_;
   int status_ = -1;
+  std::string output_;
   std::string errors_;
 };
 
-// Tests that the named profile is mended in place, silently.
+const std::string usage =
+    "usage: mend-gmon [--] [FILE]\n"
+    "       mend-gmon --help | --version\n";
+
+// Tests that the named profile is mended in place, silently, where some of
+// its padding was already zero, and that no other file is made.
 TEST_F(MendGmonProgramTest, MendsTheNamedProfile) {
-  write("racine.gmon", racineProfile);
-  run("racine.gmon");
+  write("racine.gmon", profileOf(64, mixedArcs));
+  run({"racine.gmon"});
   EXPECT_EQ(0, status());
   EXPECT_EQ("", errors());
+  EXPECT_EQ("", output());
   EXPECT_EQ(profileOf(64, mendedArcs), contents("racine.gmon"));
   expectFiles({"racine.gmon"});
 }
 
-// Tests that with no argument it mends gmon.out in the current folder.
+// Tests that with no file named, or only `--`, it mends gmon.out in the
+// current folder.
 TEST_F(MendGmonProgramTest, MendsGmonOutByDefault) {
-  write("gmon.out", racineProfile);
-  run("");
-  EXPECT_EQ(0, status());
-  EXPECT_EQ(profileOf(64, mendedArcs), contents("gmon.out"));
-  expectFiles({"gmon.out"});
+  for (const std::vector<std::string> &arguments : {std::vector<std::string>{}, {"--"}}) {
+    SCOPED_TRACE(arguments.size());
+    write("gmon.out", racineProfile);
+    run(arguments);
+    EXPECT_EQ(0, status());
+    EXPECT_EQ(profileOf(64, mendedArcs), contents("gmon.out"));
+    expectFiles({"gmon.out"});
+  }
 }
 
-// Tests that a profile with nothing to mend is not even rewritten.
+// Tests that a profile with nothing to mend is not even written: its time
+// stays.
 TEST_F(MendGmonProgramTest, LeavesAMendedProfileUntouched) {
   write("gmon.out", profileOf(64, mendedArcs));
   const auto written = fs::last_write_time(path("gmon.out"));
-  run("gmon.out");
+  run({"gmon.out"});
   EXPECT_EQ(0, status());
   EXPECT_EQ("", errors());
   EXPECT_EQ(profileOf(64, mendedArcs), contents("gmon.out"));
   EXPECT_EQ(written, fs::last_write_time(path("gmon.out")));
 }
 
-// Tests that a file that cannot be read is an error that says why.
-TEST_F(MendGmonProgramTest, RejectsAMissingOrUnreadableFile) {
-  run("missing.out");
+// Tests that a missing file is an error that says why, and is not created.
+TEST_F(MendGmonProgramTest, RejectsAMissingFile) {
+  run({"missing.out"});
   EXPECT_EQ(1, status());
   EXPECT_EQ(0U, errors().find("mend-gmon: missing.out cannot be opened: ")) << errors();
+  expectFiles({});
+}
+
+// Tests that a directory is refused with a line that says what it is.
+TEST_F(MendGmonProgramTest, RefusesADirectory) {
   fs::create_directory(path("folder"));
-  run("folder");
+  run({"folder"});
   EXPECT_EQ(1, status());
-  EXPECT_EQ(0U, errors().find("mend-gmon: folder cannot be ")) << errors();
+  EXPECT_EQ("mend-gmon: folder is a directory, not a profile; it is left as it was\n", errors());
   expectFiles({"folder"});
 }
 
-// Tests that when the mended copy cannot be written, the profile stays as it
-// was and nothing is left beside it.
-TEST_F(MendGmonProgramTest, LeavesTheProfileWhenItsCopyCannotBeWritten) {
+// Tests that a read-only profile is left as it was, even by the superuser,
+// who could write it.
+TEST_F(MendGmonProgramTest, LeavesAReadOnlyProfileAsItWas) {
   write("gmon.out", racineProfile);
-  fs::create_directories(path("gmon.out.mending") / "taken");
-  run("gmon.out");
+  const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(path("gmon.out"), readOnly);
+  const auto written = fs::last_write_time(path("gmon.out"));
+  run({"gmon.out"});
   EXPECT_EQ(1, status());
-  EXPECT_EQ(0U, errors().find("mend-gmon: gmon.out is left as it was: its mended copy "
-                              "gmon.out.mending cannot be written: "))
-      << errors();
+  EXPECT_EQ("mend-gmon: gmon.out is read-only; it is left as it was\n", errors());
   EXPECT_EQ(racineProfile, contents("gmon.out"));
-  EXPECT_TRUE(fs::is_directory(path("gmon.out.mending") / "taken"));
+  EXPECT_EQ(written, fs::last_write_time(path("gmon.out")));
+  EXPECT_EQ(readOnly, fs::status(path("gmon.out")).permissions() & fs::perms::all);
+  fs::permissions(path("gmon.out"), fs::perms::owner_write, fs::perm_options::add);
 }
 
-// Tests that more than one argument gives the usage.
-TEST_F(MendGmonProgramTest, TakesOneArgumentAtMost) {
-  run("a b");
-  EXPECT_EQ(2, status());
-  EXPECT_EQ("usage: mend-gmon [FILE]\n", errors());
+// Tests that a file larger than any profile is refused unread, and that one
+// just small enough is read and checked.
+TEST_F(MendGmonProgramTest, RefusesAFileTooLargeForAProfile) {
+  const std::pair<std::size_t, std::string> cases[] = {
+      {largestProfile, "is not a MinGW-w64 profile: its version is 0x0, not 0x51879"},
+      {largestProfile + 1, "is too large for a profile: " + std::to_string(largestProfile + 1) +
+                               " bytes, where a MinGW-w64 profile takes at most " +
+                               std::to_string(largestProfile)}};
+  for (const auto &[size, fault] : cases) {
+    SCOPED_TRACE(size);
+    write("gmon.out", {});
+    fs::resize_file(path("gmon.out"), size);
+    run({"gmon.out"});
+    EXPECT_EQ(1, status());
+    EXPECT_EQ("mend-gmon: gmon.out " + fault + "; it is left as it was\n", errors());
+    EXPECT_EQ(size, fs::file_size(path("gmon.out")));
+  }
+}
+
+// Tests `--help` and `--version`: each says its part on standard output,
+// with status 0, and mends nothing.
+TEST_F(MendGmonProgramTest, GivesHelpAndVersion) {
+  const std::pair<const char *, std::string> cases[] = {
+      {"--help", usage + "\nZeroes, in place, the padding after each call count"},
+      {"--version", "mend-gmon (racine) " RACINE_VERSION "\n"}};
+  write("gmon.out", racineProfile);
+  for (const auto &[option, start] : cases) {
+    SCOPED_TRACE(option);
+    run({option});
+    EXPECT_EQ(0, status());
+    EXPECT_EQ(start, output().substr(0, start.size()));
+    EXPECT_EQ("", errors());
+    EXPECT_EQ(racineProfile, contents("gmon.out"));
+  }
+  EXPECT_EQ("mend-gmon (racine) " RACINE_VERSION "\n", output());
+}
+
+// Tests that after `--` a file may be named like an option.
+TEST_F(MendGmonProgramTest, TakesAFileNamedLikeAnOptionAfterDoubleDash) {
+  for (const char *name : {"-x", "--help", "--"}) {
+    SCOPED_TRACE(name);
+    write(name, racineProfile);
+    run({"--", name});
+    EXPECT_EQ(0, status());
+    EXPECT_EQ("", errors());
+    EXPECT_EQ(profileOf(64, mendedArcs), contents(name));
+  }
+}
+
+// Tests that wrong arguments give the usage on standard error, status 2, and
+// leave gmon.out as it was.
+TEST_F(MendGmonProgramTest, GivesTheUsageForWrongArguments) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-x"}, "unknown option '-x'"},
+      {{"--bogus", "gmon.out"}, "unknown option '--bogus'"},
+      {{"gmon.out", "--verbose"}, "unknown option '--verbose'"},
+      {{"a", "b"}, "one FILE at most"},
+      {{"gmon.out", "--", "gmon.out"}, "one FILE at most"}};
+  write("gmon.out", racineProfile);
+  for (const auto &[arguments, complaint] : cases) {
+    SCOPED_TRACE(complaint);
+    run(arguments);
+    EXPECT_EQ(2, status());
+    EXPECT_EQ("mend-gmon: " + complaint + "\n" + usage, errors());
+    EXPECT_EQ("", output());
+    EXPECT_EQ(racineProfile, contents("gmon.out"));
+  }
 }
 
 class MendGmonBadFileTest : public MendGmonProgramTest,
@@ -311,7 +531,7 @@ class MendGmonBadFileTest : public MendGmonProgramTest,
 TEST_P(MendGmonBadFileTest, RejectsItAndLeavesItAsItWas) {
   write("gmon.out", GetParam().bytes);
   const auto written = fs::last_write_time(path("gmon.out"));
-  run("gmon.out");
+  run({"gmon.out"});
   EXPECT_EQ(1, status());
   EXPECT_EQ(0U, errors().find("mend-gmon: gmon.out is " + GetParam().fault)) << errors();
   EXPECT_EQ(errors().size() - 1, errors().find('\n')) << "not one line: " << errors();
@@ -322,5 +542,137 @@ TEST_P(MendGmonBadFileTest, RejectsItAndLeavesItAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(BadFiles, MendGmonBadFileTest, testing::ValuesIn(badFiles),
                          testing::PrintToStringParamName());
+
+/* -------------------- Files that only POSIX systems have ------------------ */
+
+#if !defined(_WIN32)
+// What stays of a file's identity through its mend.
+struct Identity {
+  dev_t device;
+  ino_t inode;
+  nlink_t links;
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  bool operator==(const Identity &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Identity &file) {
+  return out << "inode " << file.inode << ", " << file.links << " links, owner " << file.owner
+             << ":" << file.group << ", mode " << std::oct << file.mode << std::dec;
+}
+
+Identity identityOf(const fs::path &file) {
+  struct stat status {};
+  EXPECT_EQ(0, stat(file.c_str(), &status)) << file << ": " << std::strerror(errno);
+  return {status.st_dev, status.st_ino, status.st_nlink,
+          status.st_uid, status.st_gid, status.st_mode};
+}
+#endif
+
+// Tests that the mended profile keeps its inode, its hard links, its mode and
+// its owner, another user when the tests run as root.
+TEST_F(MendGmonProgramTest, KeepsTheProfilesIdentity) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "owners, modes and hard links are POSIX's, left out on Windows";
+#else
+  write("gmon.out", racineProfile);
+  ASSERT_EQ(0, chmod(path("gmon.out").c_str(), 0604));
+  if (geteuid() == 0) {
+    ASSERT_EQ(0, chown(path("gmon.out").c_str(), 4242, 4343)) << std::strerror(errno);
+  }
+  fs::create_hard_link(path("gmon.out"), path("other-name"));
+  const Identity before = identityOf(path("gmon.out"));
+  run({"gmon.out"});
+  EXPECT_EQ(0, status());
+  EXPECT_EQ("", errors());
+  EXPECT_EQ(before, identityOf(path("gmon.out")));
+  EXPECT_EQ(profileOf(64, mendedArcs), contents("other-name"));
+  expectFiles({"gmon.out", "other-name"});
+#endif
+}
+
+// Tests that a profile named through a symbolic link is mended where the
+// link leads, and the link stays.
+TEST_F(MendGmonProgramTest, MendsTheTargetOfASymbolicLink) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "symbolic links are left out on Windows";
+#else
+  fs::create_directory(path("runs"));
+  write("runs/racine.gmon", racineProfile);
+  fs::create_symlink("runs/racine.gmon", path("gmon.out"));
+  run({});
+  EXPECT_EQ(0, status());
+  EXPECT_EQ("", errors());
+  EXPECT_TRUE(fs::is_symlink(path("gmon.out")));
+  EXPECT_EQ(fs::path("runs/racine.gmon"), fs::read_symlink(path("gmon.out")));
+  EXPECT_EQ(profileOf(64, mendedArcs), contents("runs/racine.gmon"));
+  expectFiles({"gmon.out", "runs"});
+#endif
+}
+
+// Tests that a symbolic link planted where a temporary copy could be made is
+// never followed nor replaced: the mend makes no file at all.
+TEST_F(MendGmonProgramTest, LeavesAPlantedLinkAlone) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "symbolic links are left out on Windows";
+#else
+  const Bytes precious = textFile();
+  write("gmon.out", racineProfile);
+  write("precious", precious);
+  const auto written = fs::last_write_time(path("precious"));
+  fs::create_symlink("precious", path("gmon.out.mending"));
+  run({});
+  EXPECT_EQ(0, status());
+  EXPECT_EQ(profileOf(64, mendedArcs), contents("gmon.out"));
+  EXPECT_FALSE(fs::is_symlink(path("gmon.out")));
+  EXPECT_EQ(precious, contents("precious"));
+  EXPECT_EQ(written, fs::last_write_time(path("precious")));
+  EXPECT_EQ(fs::path("precious"), fs::read_symlink(path("gmon.out.mending")));
+  expectFiles({"gmon.out", "gmon.out.mending", "precious"});
+#endif
+}
+
+// Tests that a FIFO and a device are refused at once, with a line that says
+// what each is, and that the FIFO stays a FIFO.
+TEST_F(MendGmonProgramTest, RefusesAFifoAndADevice) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "FIFOs and /dev/zero are left out on Windows";
+#else
+  ASSERT_EQ(0, mkfifo(path("fifo").c_str(), 0644)) << std::strerror(errno);
+  const std::pair<const char *, const char *> cases[] = {{"fifo", "a FIFO"},
+                                                         {"/dev/zero", "a character device"}};
+  for (const auto &[name, kind] : cases) {
+    SCOPED_TRACE(name);
+    run({name});
+    EXPECT_EQ(1, status());
+    EXPECT_EQ("mend-gmon: " + std::string(name) + " is " + kind +
+                  ", not a profile; it is left as it was\n",
+              errors());
+  }
+  EXPECT_EQ(fs::file_type::fifo, fs::status(path("fifo")).type());
+  expectFiles({"fifo"});
+#endif
+}
+
+// Tests that a file that its user may not write is left as it was, with the
+// reason. Root may write any file, so it needs another user.
+TEST_F(MendGmonProgramTest, LeavesAnotherUsersFileAsItWas) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "owners are left out on Windows";
+#else
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "root may write any file: this needs a user other than root";
+  }
+  // Any file of root's that others may read: none of it is a profile, and
+  // this user cannot write it anyway.
+  run({"/etc/passwd"});
+  EXPECT_EQ(1, status());
+  EXPECT_EQ(
+      "mend-gmon: /etc/passwd cannot be opened for writing: Permission denied; it is left "
+      "as it was\n",
+      errors());
+#endif
+}
 
 }  // namespace

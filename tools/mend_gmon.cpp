@@ -1,29 +1,103 @@
 // mend_gmon.cpp: mend-gmon, which makes the call counts of a 64-bit MinGW-w64
 // gmon.out true for binutils' gprof by zeroing the padding after each count.
 //
-//   mend-gmon [FILE]        FILE defaults to gmon.out in the current folder
+//   mend-gmon [--] [FILE]     FILE defaults to gmon.out in the current folder
+//   mend-gmon --help | --version
 //
-// The whole file is checked before anything changes. A file that cannot be
-// read or is not such a profile gets one line on standard error and status 1,
-// and stays exactly as it was; so does one that cannot be replaced. The
-// mended copy is written beside the file and takes its place in one rename,
-// so no half-mended profile is ever left. A profile with nothing to mend is
-// left alone, with status 0. Wrong arguments give the usage and status 2.
+// The profile is mended in place: the file named is opened once, never
+// created, and only the padding bytes that are not zero yet are written, so
+// its owner, mode, links and identity stay as they were, and no other file is
+// ever made. Anything that is not a writable regular file of a sane size, or
+// not a whole profile, gets one line on standard error and status 1, and is
+// left exactly as it was. A profile with nothing to mend is not written at
+// all. The mend is made durable before success is reported; since it only
+// zeroes bytes, an interrupted one is finished by running mend-gmon again.
+
+#if !defined(_WIN32) && !defined(_FILE_OFFSET_BITS)
+#define _FILE_OFFSET_BITS 64  // sizes and offsets of 64 bits on 32-bit Linux too
+#endif
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
+#include <string_view>
+#include <vector>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "mingw_gmon.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+/* ------------------------------- The system ------------------------------ */
+
+#if defined(_WIN32)
+using FileStatus = struct _stat64;
+
+int statPath(const std::string &file, FileStatus &status) { return _stat64(file.c_str(), &status); }
+int statOpen(int descriptor, FileStatus &status) { return _fstat64(descriptor, &status); }
+
+// Binary, or the C library would turn the profile's bytes into text.
+int openForMending(const std::string &file) {
+  return _open(file.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT);
+}
+
+// Reads at most `size` bytes at the descriptor's position; the count, 0 at
+// the end, or -1.
+long long readSome(int descriptor, unsigned char *into, std::size_t size) {
+  return _read(descriptor, into, static_cast<unsigned>(size));
+}
+
+// Writes at most `size` bytes at `offset`; the count written, or -1.
+long long writeSomeAt(int descriptor, std::size_t offset, const unsigned char *from,
+                      std::size_t size) {
+  const auto at = static_cast<long long>(offset);
+  return _lseeki64(descriptor, at, SEEK_SET) == at
+             ? _write(descriptor, from, static_cast<unsigned>(size))
+             : -1;
+}
+
+int syncToDisk(int descriptor) { return _commit(descriptor); }
+int closeFile(int descriptor) { return _close(descriptor); }
+#else
+using FileStatus = struct stat;
+
+int statPath(const std::string &file, FileStatus &status) { return stat(file.c_str(), &status); }
+int statOpen(int descriptor, FileStatus &status) { return fstat(descriptor, &status); }
+
+// Without blocking, should a FIFO or a device take the file's place after it
+// was looked at: what the descriptor then is decides.
+int openForMending(const std::string &file) {
+  return open(file.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+// Reads at most `size` bytes at the descriptor's position; the count, 0 at
+// the end, or -1.
+long long readSome(int descriptor, unsigned char *into, std::size_t size) {
+  return read(descriptor, into, size);
+}
+
+// Writes at most `size` bytes at `offset`; the count written, or -1.
+long long writeSomeAt(int descriptor, std::size_t offset, const unsigned char *from,
+                      std::size_t size) {
+  return pwrite(descriptor, from, size, static_cast<off_t>(offset));
+}
+
+int syncToDisk(int descriptor) { return fsync(descriptor); }
+int closeFile(int descriptor) { return close(descriptor); }
+#endif
+
+/* ------------------------------- The mend -------------------------------- */
 
 // Says on standard error what went wrong with `file`; returns the status to
 // end with.
@@ -34,84 +108,204 @@ int failure(const std::string &file, const std::string &what) {
 
 std::string because(int cause) { return std::string(": ") + std::strerror(cause); }
 
-// The whole of `file`, or nothing, with the reason in `fault`.
-std::optional<Bytes> readWhole(const std::string &file, std::string &fault) {
-  std::FILE *stream = std::fopen(file.c_str(), "rb");
-  if (stream == nullptr) {
-    fault = "cannot be opened" + because(errno);
-    return std::nullopt;
+// What a file of `mode` is, as "a FIFO", or nothing for a regular file.
+const char *specialKind(decltype(FileStatus::st_mode) mode) {
+  if (S_ISREG(mode)) {
+    return nullptr;
   }
-  Bytes bytes;
-  unsigned char block[1 << 16];
+  if (S_ISDIR(mode)) {
+    return "a directory";
+  }
+  if (S_ISFIFO(mode)) {
+    return "a FIFO";
+  }
+  if (S_ISCHR(mode)) {
+    return "a character device";
+  }
+  if (S_ISBLK(mode)) {
+    return "a block device";
+  }
+#if defined(S_ISSOCK)
+  if (S_ISSOCK(mode)) {
+    return "a socket";
+  }
+#endif
+  return "a special file";
+}
+
+// What keeps a file of `status` from being mended, said after "FILE is", or
+// nothing when it is a regular file that may be written and is small enough
+// to be a profile. A file without any write permission is read-only, for
+// the superuser too, who could write it anyway.
+std::optional<std::string> fileFault(const FileStatus &status) {
+  if (const char *kind = specialKind(status.st_mode)) {
+    return std::string(kind) + ", not a profile";
+  }
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    return "read-only";
+  }
+  if (static_cast<unsigned long long>(status.st_size) > largestProfile) {
+    return "too large for a profile: " + std::to_string(status.st_size) +
+           " bytes, where a MinGW-w64 profile takes at most " + std::to_string(largestProfile);
+  }
+  return std::nullopt;
+}
+
+// The whole of the open file, which has `size` bytes, or nothing, with the
+// reason in `fault`, when it cannot be read or its size changes meanwhile.
+std::optional<Bytes> readWhole(int descriptor, std::size_t size, std::string &fault) {
+  Bytes bytes(size + 1);  // the byte too many that shows a file grown since
   std::size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, stream)) > 0) {
-    bytes.insert(bytes.end(), block, block + got);
+  while (got < bytes.size()) {
+    const long long count = readSome(descriptor, bytes.data() + got, bytes.size() - got);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      fault = "cannot be read" + because(errno);
+      return std::nullopt;
+    }
+    if (count == 0) {
+      break;
+    }
+    got += static_cast<std::size_t>(count);
   }
-  const bool failed = std::ferror(stream) != 0;
-  const int cause = errno;
-  std::fclose(stream);
-  if (failed) {
-    fault = "cannot be read" + because(cause);
+  if (got != size) {
+    fault = "changed size while it was read";
     return std::nullopt;
   }
+  bytes.pop_back();
   return bytes;
 }
 
-// Writes `bytes` to `file`, which it creates or truncates; false, with the
-// reason in `fault` and no file left, when any of it could not be written.
-bool writeWhole(const std::string &file, const Bytes &bytes, std::string &fault) {
-  std::FILE *stream = std::fopen(file.c_str(), "wb");
-  if (stream == nullptr) {
-    fault = because(errno);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() &&
-                       std::fflush(stream) == 0;
-  const int cause = errno;
-  const bool closed = std::fclose(stream) == 0;
-  if (!written || !closed) {
-    fault = because(written ? errno : cause);
-    std::remove(file.c_str());
-    return false;
+// Zeroes the bytes of `run`; false, with the cause in errno, when they
+// cannot all be written.
+bool writeZeroes(int descriptor, const ByteRun &run) {
+  const Bytes zeroes(run.size, 0);
+  std::size_t written = 0;
+  while (written < run.size) {
+    const long long count =
+        writeSomeAt(descriptor, run.offset + written, zeroes.data() + written, run.size - written);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      return false;
+    }
+    written += static_cast<std::size_t>(count);
   }
   return true;
+}
+
+// Mends the profile `file`, open as `descriptor`; returns the status to end
+// with, having said why on standard error when it is not 0.
+int mendOpen(const std::string &file, int descriptor) {
+  FileStatus status{};
+  if (statOpen(descriptor, status) != 0) {
+    return failure(file, "cannot be read" + because(errno) + "; it is left as it was");
+  }
+  if (const auto wrong = fileFault(status)) {
+    return failure(file, "is " + *wrong + "; it is left as it was");
+  }
+  std::string fault;
+  const std::optional<Bytes> profile =
+      readWhole(descriptor, static_cast<std::size_t>(status.st_size), fault);
+  if (!profile) {
+    return failure(file, fault + "; it is left as it was");
+  }
+  if (const auto wrong = profileFault(*profile)) {
+    return failure(file, "is " + *wrong + "; it is left as it was");
+  }
+  for (const ByteRun &run : unclearedPadding(*profile)) {
+    if (!writeZeroes(descriptor, run)) {
+      return failure(file, "cannot be written" + because(errno) +
+                               "; its mend is unfinished: run mend-gmon again to finish it");
+    }
+  }
+  if (syncToDisk(descriptor) != 0) {
+    return failure(file, "cannot be saved to disk" + because(errno) +
+                             "; its mend may be unfinished: run mend-gmon again to finish it");
+  }
+  return EXIT_SUCCESS;
+}
+
+// Mends the profile `file` in place; returns the status to end with. What
+// the name leads to is looked at first, so that a directory, a FIFO or a
+// device is not even opened.
+int mend(const std::string &file) {
+  FileStatus named{};
+  if (statPath(file, named) != 0) {
+    return failure(file, "cannot be opened" + because(errno));
+  }
+  if (const auto wrong = fileFault(named)) {
+    return failure(file, "is " + *wrong + "; it is left as it was");
+  }
+  const int descriptor = openForMending(file);
+  if (descriptor < 0) {
+    return failure(file,
+                   "cannot be opened for writing" + because(errno) + "; it is left as it was");
+  }
+  const int status = mendOpen(file, descriptor);
+  if (closeFile(descriptor) != 0 && status == EXIT_SUCCESS) {
+    return failure(file, "cannot be saved to disk" + because(errno) +
+                             "; its mend may be unfinished: run mend-gmon again to finish it");
+  }
+  return status;
+}
+
+/* ------------------------------ The command ------------------------------ */
+
+constexpr std::string_view usage =
+    "usage: mend-gmon [--] [FILE]\n"
+    "       mend-gmon --help | --version\n";
+
+constexpr std::string_view help =
+    "Zeroes, in place, the padding after each call count of a 64-bit MinGW-w64\n"
+    "gmon.out, so that gprof prints the exact counts. FILE is gmon.out in the\n"
+    "current folder when left out.\n"
+    "\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "  --         end of the options: FILE may then start with '-'\n";
+
+// Writes `text` to standard output; returns the status to end with, having
+// said why on standard error when the text could not be written.
+int print(const std::string &text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "mend-gmon: cannot write to standard output%s\n", because(errno).c_str());
+    return EXIT_FAILURE;
+  }
+  return EXIT_SUCCESS;
+}
+
+// Gives the usage on standard error after `complaint`; returns status 2.
+int misused(const std::string &complaint) {
+  std::fprintf(stderr, "mend-gmon: %s\n%.*s", complaint.c_str(), static_cast<int>(usage.size()),
+               usage.data());
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc > 2) {
-    std::fputs("usage: mend-gmon [FILE]\n", stderr);
-    return 2;
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> files;
+  bool options = true;
+  for (const std::string &argument : arguments) {
+    if (options && argument == "--") {
+      options = false;
+    } else if (options && argument == "--help") {
+      return print(std::string(usage) + "\n" + std::string(help));
+    } else if (options && argument == "--version") {
+      return print("mend-gmon (racine) " RACINE_VERSION "\n");
+    } else if (options && argument.size() > 1 && argument[0] == '-') {
+      return misused("unknown option '" + argument + "'");
+    } else {
+      files.push_back(argument);
+    }
   }
-  const std::string file = argc == 2 ? argv[1] : "gmon.out";
-
-  std::string fault;
-  std::optional<Bytes> profile = readWhole(file, fault);
-  if (!profile) {
-    return failure(file, fault);
+  if (files.size() > 1) {
+    return misused("one FILE at most");
   }
-  if (const auto wrong = profileFault(*profile)) {
-    return failure(file, "is " + *wrong + "; it is left as it was");
-  }
-  if (!zeroArcPadding(*profile)) {
-    return EXIT_SUCCESS;
-  }
-
-  const std::string mended = file + ".mending";
-  if (!writeWhole(mended, *profile, fault)) {
-    return failure(file,
-                   "is left as it was: its mended copy " + mended + " cannot be written" + fault);
-  }
-  // The mended profile keeps the file's permissions where it can.
-  std::error_code ignored;
-  fs::permissions(mended, fs::status(file, ignored).permissions(), ignored);
-  std::error_code error;
-  fs::rename(mended, file, error);
-  if (error) {
-    std::remove(mended.c_str());
-    return failure(
-        file, "is left as it was: it cannot be replaced by its mended copy: " + error.message());
-  }
-  return EXIT_SUCCESS;
+  return mend(files.empty() ? "gmon.out" : files.front());
 }

@@ -1,4 +1,5 @@
-// mingw_gmon.cpp: the layout of a 64-bit MinGW-w64 gmon.out, checked and mended.
+// mingw_gmon.cpp: the layout of a 64-bit MinGW-w64 gmon.out, checked, and the
+// padding bytes that its mend zeroes.
 
 #include "mingw_gmon.h"
 
@@ -71,12 +72,19 @@ std::optional<std::string> profileFault(const Bytes &profile) {
   return std::nullopt;
 }
 
-bool zeroArcPadding(Bytes &profile) {
-  bool changed = false;
+std::vector<ByteRun> unclearedPadding(const Bytes &profile) {
+  std::vector<ByteRun> runs;
   for (std::size_t arc = wordAt(profile, sizeFieldOffset); arc < profile.size(); arc += arcSize) {
-    const auto padding = profile.begin() + static_cast<std::ptrdiff_t>(arc + paddingOffset);
-    changed = changed || std::any_of(padding, padding + paddingSize, [](auto b) { return b != 0; });
-    std::fill(padding, padding + paddingSize, 0);
+    for (std::size_t at = arc + paddingOffset; at < arc + paddingOffset + paddingSize; ++at) {
+      if (profile[at] == 0) {
+        continue;
+      }
+      if (!runs.empty() && runs.back().offset + runs.back().size == at) {
+        ++runs.back().size;
+      } else {
+        runs.push_back({at, 1});
+      }
+    }
   }
-  return changed;
+  return runs;
 }
