@@ -108,6 +108,10 @@ int failure(const std::string &file, const std::string &what) {
 
 std::string because(int cause) { return std::string(": ") + std::strerror(cause); }
 
+// How a refusal ends, and how a mend cut short does.
+constexpr const char *leftAsItWas = "; it is left as it was";
+constexpr const char *unfinished = "; its mend may be unfinished: run mend-gmon again to finish it";
+
 // What a file of `mode` is, as "a FIFO", or nothing for a regular file.
 const char *specialKind(decltype(FileStatus::st_mode) mode) {
   if (S_ISREG(mode)) {
@@ -202,29 +206,31 @@ bool writeZeroes(int descriptor, const ByteRun &run) {
 int mendOpen(const std::string &file, int descriptor) {
   FileStatus status{};
   if (statOpen(descriptor, status) != 0) {
-    return failure(file, "cannot be read" + because(errno) + "; it is left as it was");
+    return failure(file, "cannot be read" + because(errno) + leftAsItWas);
   }
   if (const auto wrong = fileFault(status)) {
-    return failure(file, "is " + *wrong + "; it is left as it was");
+    return failure(file, "is " + *wrong + leftAsItWas);
   }
   std::string fault;
   const std::optional<Bytes> profile =
       readWhole(descriptor, static_cast<std::size_t>(status.st_size), fault);
   if (!profile) {
-    return failure(file, fault + "; it is left as it was");
+    return failure(file, fault + leftAsItWas);
   }
   if (const auto wrong = profileFault(*profile)) {
-    return failure(file, "is " + *wrong + "; it is left as it was");
+    return failure(file, "is " + *wrong + leftAsItWas);
   }
-  for (const ByteRun &run : unclearedPadding(*profile)) {
+  const std::vector<ByteRun> runs = unclearedPadding(*profile);
+  if (runs.empty()) {
+    return EXIT_SUCCESS;
+  }
+  for (const ByteRun &run : runs) {
     if (!writeZeroes(descriptor, run)) {
-      return failure(file, "cannot be written" + because(errno) +
-                               "; its mend is unfinished: run mend-gmon again to finish it");
+      return failure(file, "cannot be written" + because(errno) + unfinished);
     }
   }
   if (syncToDisk(descriptor) != 0) {
-    return failure(file, "cannot be saved to disk" + because(errno) +
-                             "; its mend may be unfinished: run mend-gmon again to finish it");
+    return failure(file, "cannot be saved to disk" + because(errno) + unfinished);
   }
   return EXIT_SUCCESS;
 }
@@ -238,17 +244,15 @@ int mend(const std::string &file) {
     return failure(file, "cannot be opened" + because(errno));
   }
   if (const auto wrong = fileFault(named)) {
-    return failure(file, "is " + *wrong + "; it is left as it was");
+    return failure(file, "is " + *wrong + leftAsItWas);
   }
   const int descriptor = openForMending(file);
   if (descriptor < 0) {
-    return failure(file,
-                   "cannot be opened for writing" + because(errno) + "; it is left as it was");
+    return failure(file, "cannot be opened for writing" + because(errno) + leftAsItWas);
   }
   const int status = mendOpen(file, descriptor);
   if (closeFile(descriptor) != 0 && status == EXIT_SUCCESS) {
-    return failure(file, "cannot be saved to disk" + because(errno) +
-                             "; its mend may be unfinished: run mend-gmon again to finish it");
+    return failure(file, "cannot be saved to disk" + because(errno) + unfinished);
   }
   return status;
 }
