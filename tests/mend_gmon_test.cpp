@@ -23,12 +23,12 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <thread>
 #endif
@@ -274,10 +274,9 @@ int spawn(const std::vector<std::string> &command, const fs::path &folder, const
 // hung.
 int spawn(std::vector<std::string> command, const fs::path &folder, const fs::path &output,
           const fs::path &errors) {
-  std::vector<char *> argv;
-  for (std::string &word : command) {
-    argv.push_back(word.data());
-  }
+  std::vector<char *> argv(command.size());
+  std::transform(command.begin(), command.end(), argv.begin(),
+                 [](std::string &word) { return word.data(); });
   argv.push_back(nullptr);
   const std::string folderName = folder.string();
   const std::string outputName = output.string();
@@ -312,6 +311,27 @@ int spawn(std::vector<std::string> command, const fs::path &folder, const fs::pa
 }
 #endif
 
+// What a run of mend-gmon did: its status, and what it wrote on standard
+// output and on standard error, without the CRs of a Windows console's line
+// ends.
+struct Outcome {
+  int status;
+  std::string output;
+  std::string errors;
+  bool operator==(const Outcome &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Outcome &outcome) {
+  return out << "status " << outcome.status << ", output \"" << outcome.output << "\", errors \""
+             << outcome.errors << "\"";
+}
+
+// A run that mends, or finds nothing to mend, silently.
+const Outcome mended{0, "", ""};
+
+// A refusal: status 1 and one line on standard error.
+Outcome refused(const std::string &line) { return {1, "", "mend-gmon: " + line + "\n"}; }
+
 // Runs the real mend-gmon on files in a scratch folder of each test's own.
 class MendGmonProgramTest : public testing::Test {
  protected:
@@ -327,9 +347,6 @@ class MendGmonProgramTest : public testing::Test {
   // others.
   [[nodiscard]] fs::path folder() const { return scratch_ / "files"; }
   [[nodiscard]] fs::path path(const std::string &name) const { return folder() / name; }
-  [[nodiscard]] int status() const { return status_; }
-  [[nodiscard]] const std::string &output() const { return output_; }
-  [[nodiscard]] const std::string &errors() const { return errors_; }
 
   // Writes `bytes` to the scratch file `name`, dated well in the past so that
   // a file rewritten since shows a newer time.
@@ -343,14 +360,12 @@ class MendGmonProgramTest : public testing::Test {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
 
-  // Runs mend-gmon with `arguments` in folder(); sets status(), output() and
-  // errors().
-  void run(const std::vector<std::string> &arguments) {
+  // Runs mend-gmon with `arguments` in folder().
+  [[nodiscard]] Outcome run(const std::vector<std::string> &arguments) const {
     std::vector<std::string> command = mendGmon;
     command.insert(command.end(), arguments.begin(), arguments.end());
-    status_ = spawn(command, folder(), scratch_ / "stdout.txt", scratch_ / "stderr.txt");
-    output_ = textOf(scratch_ / "stdout.txt");
-    errors_ = textOf(scratch_ / "stderr.txt");
+    const int status = spawn(command, folder(), scratch_ / "stdout.txt", scratch_ / "stderr.txt");
+    return {status, textOf(scratch_ / "stdout.txt"), textOf(scratch_ / "stderr.txt")};
   }
 
   // The scratch folder holds exactly these files.
@@ -375,9 +390,6 @@ class MendGmonProgramTest : public testing::Test {
   }
 
   fs::path scratch_;
-  int status_ = -1;
-  std::string output_;
-  std::string errors_;
 };
 
 const std::string usage =
@@ -388,10 +400,7 @@ const std::string usage =
 // its padding was already zero, and that no other file is made.
 TEST_F(MendGmonProgramTest, MendsTheNamedProfile) {
   write("racine.gmon", profileOf(64, mixedArcs));
-  run({"racine.gmon"});
-  EXPECT_EQ(0, status());
-  EXPECT_EQ("", errors());
-  EXPECT_EQ("", output());
+  EXPECT_EQ(mended, run({"racine.gmon"}));
   EXPECT_EQ(profileOf(64, mendedArcs), contents("racine.gmon"));
   expectFiles({"racine.gmon"});
 }
@@ -402,8 +411,7 @@ TEST_F(MendGmonProgramTest, MendsGmonOutByDefault) {
   for (const std::vector<std::string> &arguments : {std::vector<std::string>{}, {"--"}}) {
     SCOPED_TRACE(arguments.size());
     write("gmon.out", racineProfile);
-    run(arguments);
-    EXPECT_EQ(0, status());
+    EXPECT_EQ(mended, run(arguments));
     EXPECT_EQ(profileOf(64, mendedArcs), contents("gmon.out"));
     expectFiles({"gmon.out"});
   }
@@ -414,27 +422,23 @@ TEST_F(MendGmonProgramTest, MendsGmonOutByDefault) {
 TEST_F(MendGmonProgramTest, LeavesAMendedProfileUntouched) {
   write("gmon.out", profileOf(64, mendedArcs));
   const auto written = fs::last_write_time(path("gmon.out"));
-  run({"gmon.out"});
-  EXPECT_EQ(0, status());
-  EXPECT_EQ("", errors());
+  EXPECT_EQ(mended, run({"gmon.out"}));
   EXPECT_EQ(profileOf(64, mendedArcs), contents("gmon.out"));
   EXPECT_EQ(written, fs::last_write_time(path("gmon.out")));
 }
 
 // Tests that a missing file is an error that says why, and is not created.
 TEST_F(MendGmonProgramTest, RejectsAMissingFile) {
-  run({"missing.out"});
-  EXPECT_EQ(1, status());
-  EXPECT_EQ(0U, errors().find("mend-gmon: missing.out cannot be opened: ")) << errors();
+  const Outcome outcome = run({"missing.out"});
+  EXPECT_EQ(1, outcome.status);
+  EXPECT_EQ(0U, outcome.errors.find("mend-gmon: missing.out cannot be opened: ")) << outcome;
   expectFiles({});
 }
 
 // Tests that a directory is refused with a line that says what it is.
 TEST_F(MendGmonProgramTest, RefusesADirectory) {
   fs::create_directory(path("folder"));
-  run({"folder"});
-  EXPECT_EQ(1, status());
-  EXPECT_EQ("mend-gmon: folder is a directory, not a profile; it is left as it was\n", errors());
+  EXPECT_EQ(refused("folder is a directory, not a profile; it is left as it was"), run({"folder"}));
   expectFiles({"folder"});
 }
 
@@ -445,9 +449,7 @@ TEST_F(MendGmonProgramTest, LeavesAReadOnlyProfileAsItWas) {
   const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
   fs::permissions(path("gmon.out"), readOnly);
   const auto written = fs::last_write_time(path("gmon.out"));
-  run({"gmon.out"});
-  EXPECT_EQ(1, status());
-  EXPECT_EQ("mend-gmon: gmon.out is read-only; it is left as it was\n", errors());
+  EXPECT_EQ(refused("gmon.out is read-only; it is left as it was"), run({"gmon.out"}));
   EXPECT_EQ(racineProfile, contents("gmon.out"));
   EXPECT_EQ(written, fs::last_write_time(path("gmon.out")));
   EXPECT_EQ(readOnly, fs::status(path("gmon.out")).permissions() & fs::perms::all);
@@ -466,9 +468,7 @@ TEST_F(MendGmonProgramTest, RefusesAFileTooLargeForAProfile) {
     SCOPED_TRACE(size);
     write("gmon.out", {});
     fs::resize_file(path("gmon.out"), size);
-    run({"gmon.out"});
-    EXPECT_EQ(1, status());
-    EXPECT_EQ("mend-gmon: gmon.out " + fault + "; it is left as it was\n", errors());
+    EXPECT_EQ(refused("gmon.out " + fault + "; it is left as it was"), run({"gmon.out"}));
     EXPECT_EQ(size, fs::file_size(path("gmon.out")));
   }
 }
@@ -476,19 +476,13 @@ TEST_F(MendGmonProgramTest, RefusesAFileTooLargeForAProfile) {
 // Tests `--help` and `--version`: each says its part on standard output,
 // with status 0, and mends nothing.
 TEST_F(MendGmonProgramTest, GivesHelpAndVersion) {
-  const std::pair<const char *, std::string> cases[] = {
-      {"--help", usage + "\nZeroes, in place, the padding after each call count"},
-      {"--version", "mend-gmon (racine) " RACINE_VERSION "\n"}};
   write("gmon.out", racineProfile);
-  for (const auto &[option, start] : cases) {
-    SCOPED_TRACE(option);
-    run({option});
-    EXPECT_EQ(0, status());
-    EXPECT_EQ(start, output().substr(0, start.size()));
-    EXPECT_EQ("", errors());
-    EXPECT_EQ(racineProfile, contents("gmon.out"));
-  }
-  EXPECT_EQ("mend-gmon (racine) " RACINE_VERSION "\n", output());
+  const std::string helpStart = usage + "\nZeroes, in place, the padding after each call count";
+  Outcome help = run({"--help"});
+  help.output.resize(std::min(help.output.size(), helpStart.size()));
+  EXPECT_EQ((Outcome{0, helpStart, ""}), help);
+  EXPECT_EQ((Outcome{0, "mend-gmon (racine) " RACINE_VERSION "\n", ""}), run({"--version"}));
+  EXPECT_EQ(racineProfile, contents("gmon.out"));
 }
 
 // Tests that after `--` a file may be named like an option.
@@ -496,9 +490,7 @@ TEST_F(MendGmonProgramTest, TakesAFileNamedLikeAnOptionAfterDoubleDash) {
   for (const char *name : {"-x", "--help", "--"}) {
     SCOPED_TRACE(name);
     write(name, racineProfile);
-    run({"--", name});
-    EXPECT_EQ(0, status());
-    EXPECT_EQ("", errors());
+    EXPECT_EQ(mended, run({"--", name}));
     EXPECT_EQ(profileOf(64, mendedArcs), contents(name));
   }
 }
@@ -507,18 +499,15 @@ TEST_F(MendGmonProgramTest, TakesAFileNamedLikeAnOptionAfterDoubleDash) {
 // leave gmon.out as it was.
 TEST_F(MendGmonProgramTest, GivesTheUsageForWrongArguments) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"-x"}, "unknown option '-x'"},
-      {{"--bogus", "gmon.out"}, "unknown option '--bogus'"},
-      {{"gmon.out", "--verbose"}, "unknown option '--verbose'"},
-      {{"a", "b"}, "one FILE at most"},
-      {{"gmon.out", "--", "gmon.out"}, "one FILE at most"}};
+      {{"-x"}, "mend-gmon: unknown option '-x'\n"},
+      {{"--bogus", "gmon.out"}, "mend-gmon: unknown option '--bogus'\n"},
+      {{"gmon.out", "--verbose"}, "mend-gmon: unknown option '--verbose'\n"},
+      {{"a", "b"}, "mend-gmon: one FILE at most\n"},
+      {{"gmon.out", "--", "gmon.out"}, "mend-gmon: one FILE at most\n"}};
   write("gmon.out", racineProfile);
   for (const auto &[arguments, complaint] : cases) {
     SCOPED_TRACE(complaint);
-    run(arguments);
-    EXPECT_EQ(2, status());
-    EXPECT_EQ("mend-gmon: " + complaint + "\n" + usage, errors());
-    EXPECT_EQ("", output());
+    EXPECT_EQ((Outcome{2, "", complaint + usage}), run(arguments));
     EXPECT_EQ(racineProfile, contents("gmon.out"));
   }
 }
@@ -531,10 +520,10 @@ class MendGmonBadFileTest : public MendGmonProgramTest,
 TEST_P(MendGmonBadFileTest, RejectsItAndLeavesItAsItWas) {
   write("gmon.out", GetParam().bytes);
   const auto written = fs::last_write_time(path("gmon.out"));
-  run({"gmon.out"});
-  EXPECT_EQ(1, status());
-  EXPECT_EQ(0U, errors().find("mend-gmon: gmon.out is " + GetParam().fault)) << errors();
-  EXPECT_EQ(errors().size() - 1, errors().find('\n')) << "not one line: " << errors();
+  const Outcome outcome = run({"gmon.out"});
+  EXPECT_EQ(1, outcome.status);
+  EXPECT_EQ(0U, outcome.errors.find("mend-gmon: gmon.out is " + GetParam().fault)) << outcome;
+  EXPECT_EQ(outcome.errors.size() - 1, outcome.errors.find('\n')) << "not one line: " << outcome;
   EXPECT_EQ(GetParam().bytes, contents("gmon.out"));
   EXPECT_EQ(written, fs::last_write_time(path("gmon.out")));
   expectFiles({"gmon.out"});
@@ -583,9 +572,7 @@ TEST_F(MendGmonProgramTest, KeepsTheProfilesIdentity) {
   }
   fs::create_hard_link(path("gmon.out"), path("other-name"));
   const Identity before = identityOf(path("gmon.out"));
-  run({"gmon.out"});
-  EXPECT_EQ(0, status());
-  EXPECT_EQ("", errors());
+  EXPECT_EQ(mended, run({"gmon.out"}));
   EXPECT_EQ(before, identityOf(path("gmon.out")));
   EXPECT_EQ(profileOf(64, mendedArcs), contents("other-name"));
   expectFiles({"gmon.out", "other-name"});
@@ -601,9 +588,7 @@ TEST_F(MendGmonProgramTest, MendsTheTargetOfASymbolicLink) {
   fs::create_directory(path("runs"));
   write("runs/racine.gmon", racineProfile);
   fs::create_symlink("runs/racine.gmon", path("gmon.out"));
-  run({});
-  EXPECT_EQ(0, status());
-  EXPECT_EQ("", errors());
+  EXPECT_EQ(mended, run({}));
   EXPECT_TRUE(fs::is_symlink(path("gmon.out")));
   EXPECT_EQ(fs::path("runs/racine.gmon"), fs::read_symlink(path("gmon.out")));
   EXPECT_EQ(profileOf(64, mendedArcs), contents("runs/racine.gmon"));
@@ -622,8 +607,7 @@ TEST_F(MendGmonProgramTest, LeavesAPlantedLinkAlone) {
   write("precious", precious);
   const auto written = fs::last_write_time(path("precious"));
   fs::create_symlink("precious", path("gmon.out.mending"));
-  run({});
-  EXPECT_EQ(0, status());
+  EXPECT_EQ(mended, run({}));
   EXPECT_EQ(profileOf(64, mendedArcs), contents("gmon.out"));
   EXPECT_FALSE(fs::is_symlink(path("gmon.out")));
   EXPECT_EQ(precious, contents("precious"));
@@ -644,11 +628,8 @@ TEST_F(MendGmonProgramTest, RefusesAFifoAndADevice) {
                                                          {"/dev/zero", "a character device"}};
   for (const auto &[name, kind] : cases) {
     SCOPED_TRACE(name);
-    run({name});
-    EXPECT_EQ(1, status());
-    EXPECT_EQ("mend-gmon: " + std::string(name) + " is " + kind +
-                  ", not a profile; it is left as it was\n",
-              errors());
+    EXPECT_EQ(refused(std::string(name) + " is " + kind + ", not a profile; it is left as it was"),
+              run({name}));
   }
   EXPECT_EQ(fs::file_type::fifo, fs::status(path("fifo")).type());
   expectFiles({"fifo"});
@@ -666,12 +647,9 @@ TEST_F(MendGmonProgramTest, LeavesAnotherUsersFileAsItWas) {
   }
   // Any file of root's that others may read: none of it is a profile, and
   // this user cannot write it anyway.
-  run({"/etc/passwd"});
-  EXPECT_EQ(1, status());
-  EXPECT_EQ(
-      "mend-gmon: /etc/passwd cannot be opened for writing: Permission denied; it is left "
-      "as it was\n",
-      errors());
+  EXPECT_EQ(refused("/etc/passwd cannot be opened for writing: Permission denied; it is left as "
+                    "it was"),
+            run({"/etc/passwd"}));
 #endif
 }
 

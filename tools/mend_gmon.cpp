@@ -13,13 +13,10 @@
 // all. The mend is made durable before success is reported; since it only
 // zeroes bytes, an interrupted one is finished by running mend-gmon again.
 
-#if !defined(_WIN32) && !defined(_FILE_OFFSET_BITS)
-#define _FILE_OFFSET_BITS 64  // sizes and offsets of 64 bits on 32-bit Linux too
-#endif
-
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -41,9 +38,13 @@ namespace {
 
 /* ------------------------------- The system ------------------------------ */
 
-#if defined(_WIN32)
-using FileStatus = struct _stat64;
+// The few calls on files that differ between POSIX and Windows. Each fails
+// as its POSIX namesake does: -1, with the cause in errno.
 
+#if defined(_WIN32)
+using FileStatus = struct _stat64;  // with sizes of 64 bits
+
+// What the name `file` leads to, and what the open `descriptor` is.
 int statPath(const std::string &file, FileStatus &status) { return _stat64(file.c_str(), &status); }
 int statOpen(int descriptor, FileStatus &status) { return _fstat64(descriptor, &status); }
 
@@ -67,11 +68,13 @@ long long writeSomeAt(int descriptor, std::size_t offset, const unsigned char *f
              : -1;
 }
 
+// Saves what was written to the disk itself; closes the descriptor.
 int syncToDisk(int descriptor) { return _commit(descriptor); }
 int closeFile(int descriptor) { return _close(descriptor); }
 #else
 using FileStatus = struct stat;
 
+// What the name `file` leads to, and what the open `descriptor` is.
 int statPath(const std::string &file, FileStatus &status) { return stat(file.c_str(), &status); }
 int statOpen(int descriptor, FileStatus &status) { return fstat(descriptor, &status); }
 
@@ -93,6 +96,7 @@ long long writeSomeAt(int descriptor, std::size_t offset, const unsigned char *f
   return pwrite(descriptor, from, size, static_cast<off_t>(offset));
 }
 
+// Saves what was written to the disk itself; closes the descriptor.
 int syncToDisk(int descriptor) { return fsync(descriptor); }
 int closeFile(int descriptor) { return close(descriptor); }
 #endif
@@ -106,6 +110,7 @@ int failure(const std::string &file, const std::string &what) {
   return EXIT_FAILURE;
 }
 
+// The C library's words for `cause`, after a colon.
 std::string because(int cause) { return std::string(": ") + std::strerror(cause); }
 
 // How a refusal ends, and how a mend cut short does.
@@ -224,10 +229,9 @@ int mendOpen(const std::string &file, int descriptor) {
   if (runs.empty()) {
     return EXIT_SUCCESS;
   }
-  for (const ByteRun &run : runs) {
-    if (!writeZeroes(descriptor, run)) {
-      return failure(file, "cannot be written" + because(errno) + unfinished);
-    }
+  if (!std::all_of(runs.begin(), runs.end(),
+                   [descriptor](const ByteRun &run) { return writeZeroes(descriptor, run); })) {
+    return failure(file, "cannot be written" + because(errno) + unfinished);
   }
   if (syncToDisk(descriptor) != 0) {
     return failure(file, "cannot be saved to disk" + because(errno) + unfinished);
