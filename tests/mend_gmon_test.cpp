@@ -368,7 +368,7 @@ class MendGmonProgramTest : public testing::Test {
     return {status, textOf(scratch_ / "stdout.txt"), textOf(scratch_ / "stderr.txt")};
   }
 
-  // The scratch folder holds exactly these files.
+  // folder() holds exactly these files.
   void expectFiles(std::vector<std::string> expected) const {
     std::vector<std::string> names;
     std::transform(
