@@ -5,19 +5,43 @@
 //   call-graph dot  [GPROF-OUTPUT]    the picture, for `dot -Tsvg`
 //   call-graph arcs [GPROF-OUTPUT]    "caller -> callee count", one arc a line
 //
-// GPROF-OUTPUT defaults to standard input. A file that cannot be read, or a
-// line of it that is not gprof's, ends it with one line on standard error and
-// status 1; wrong arguments, with its usage and status 2.
+// GPROF-OUTPUT defaults to standard input. Output that cannot be read, is
+// not a whole call graph, or is not racine's, and a picture that cannot be
+// written, end it with one line on standard error and status 1; wrong
+// arguments, with its usage and status 2. Nothing is written unless the
+// whole graph was read.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string>
 #include <string_view>
 
 #include "gprof_call_graph.h"
+
+namespace {
+
+// Says on standard error why call-graph stops, and gives its status.
+int failure(std::string_view what) {
+  std::cerr << "call-graph: " << what << '\n';
+  return EXIT_FAILURE;
+}
+
+// Writes `text` to standard output, flushed: a full device shows only then.
+// Returns 0, or errno's cause of the failure.
+int written(const std::string &text) {
+  errno = 0;
+  const bool ok =
+      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  return ok ? 0 : (errno != 0 ? errno : EIO);
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
   const std::string_view what = argc > 1 ? argv[1] : "";
@@ -25,26 +49,38 @@ int main(int argc, char **argv) {
     std::cerr << "usage: call-graph dot|arcs [GPROF-OUTPUT]\n";
     return 2;
   }
+  // The reader's own buffer does the work; stdio's would only add a copy.
+  std::ios::sync_with_stdio(false);
+  const std::string source = argc == 3 ? argv[2] : "standard input";
   std::ifstream file;
   if (argc == 3) {
-    file.open(argv[2]);
+    // A directory opens as a file on Linux and fails only on reading, and
+    // on Windows fails to open as if it were forbidden.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(argv[2], ignored)) {
+      return failure("cannot read " + source + ": it is a directory");
+    }
+    file.open(argv[2], std::ios::binary);
     if (!file) {
       const int cause = errno;
-      std::cerr << "call-graph: cannot read " << argv[2] << ": " << std::strerror(cause) << '\n';
-      return EXIT_FAILURE;
+      return failure("cannot read " + source + ": " + std::strerror(cause));
     }
   }
+  std::ostringstream out;
   try {
     const CallGraph graph = readCallGraph(argc == 3 ? file : std::cin);
+    requireRacinesFunctions(graph);
     if (what == "dot") {
-      writeDot(graph, std::cout);
+      writeDot(graph, out);
     } else {
-      writeArcs(graph, std::cout);
+      writeArcs(graph, out);
     }
   } catch (const CallGraphError &error) {
-    std::cerr << "call-graph: " << (argc == 3 ? argv[2] : "standard input") << ": " << error.what()
-              << '\n';
-    return EXIT_FAILURE;
+    return failure(source + ": " + error.what());
   }
-  return std::cout.flush() ? EXIT_SUCCESS : EXIT_FAILURE;
+  if (const int cause = written(out.str())) {
+    return failure(std::string("cannot write the ") + (what == "dot" ? "picture" : "arcs") + ": " +
+                   std::strerror(cause));
+  }
+  return EXIT_SUCCESS;
 }

@@ -4,45 +4,87 @@
 #include "gprof_call_graph.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <iterator>
-#include <regex>
-#include <string_view>
 
 namespace {
 
 /* ================================ Reading ================================= */
 
-// The lines of a call-graph block, as `gprof -b` prints them:
-//   a caller or a callee:  "      0.00    0.00       2/24          main [6]"
-//   the block's function:  "[8]   0.0    0.00    0.00      24         racineCarre(int) [8]"
-//                          (with no count when gprof knows none)
-//   a caller gprof cannot name, whose line takes the place of the callers':
-//                          "                                  <spontaneous>"
-//   the end of a block:    "-----------------------------------------------"
-const std::regex arcLine(R"(\s+[0-9.]+\s+[0-9.]+\s+([0-9]+)/[0-9]+\s+(\S.*) \[[0-9]+\])");
-const std::regex functionLine(
-    R"(\[[0-9]+\]\s+[0-9.]+\s+[0-9.]+\s+[0-9.]+\s+(?:([0-9]+)\s+)?(\S.*) \[[0-9]+\])");
-const std::regex spontaneousLine(R"(\s+<spontaneous>)");
-const std::regex blockEnd(R"(-+)");
+// Hands out the lines of a stream one at a time, without their line ends,
+// reading it a block at a time. A line that fits in the block is a view of
+// it; a longer one is gathered, up to maxLineLength.
+class LineReader {
+ public:
+  explicit LineReader(std::istream &in) : in_(in), block_(std::size_t{1} << 16) {}
 
-// "racineCarre(int)" gives racineCarre: the name without its parameter list.
-std::string withoutParameters(const std::string &name) {
-  if (name.empty() || name.back() != ')') {
-    return name;
-  }
-  int depth = 0;
-  for (std::size_t i = name.size(); i-- > 0;) {
-    depth += name[i] == ')' ? 1 : name[i] == '(' ? -1 : 0;
-    if (depth == 0) {
-      return name.substr(0, i);
+  // The next line, which lasts until the next call, or nothing after the
+  // last line (whether or not it ends with '\n'). Throws CallGraphError for
+  // a line longer than maxLineLength and for a read error.
+  std::optional<std::string_view> next() {
+    gathered_.clear();
+    bool started = false;
+    for (;;) {
+      if (begin_ == end_ && !fill()) {
+        if (!started) {
+          return std::nullopt;
+        }
+        ++number_;
+        return std::string_view(gathered_);
+      }
+      started = true;
+      const char *start = block_.data() + begin_;
+      const std::size_t available = end_ - begin_;
+      const void *newline = std::memchr(start, '\n', available);
+      const std::size_t length =
+          newline != nullptr ? static_cast<std::size_t>(static_cast<const char *>(newline) - start)
+                             : available;
+      if (gathered_.size() + length > maxLineLength) {
+        throw CallGraphError("line " + std::to_string(number_ + 1) +
+                             " of gprof's output is longer than " + std::to_string(maxLineLength) +
+                             " characters, which no call graph has");
+      }
+      begin_ += length + (newline != nullptr ? 1 : 0);
+      if (newline != nullptr && gathered_.empty()) {
+        ++number_;
+        return std::string_view(start, length);
+      }
+      gathered_.append(start, length);
+      if (newline != nullptr) {
+        ++number_;
+        return std::string_view(gathered_);
+      }
     }
   }
-  return name;
-}
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
+  // The number of the line that next() gave last.
+  [[nodiscard]] std::size_t number() const { return number_; }
+
+ private:
+  // Reads the next block; false at the end of the input.
+  bool fill() {
+    if (ended_) {
+      return false;
+    }
+    in_.read(block_.data(), static_cast<std::streamsize>(block_.size()));
+    if (in_.bad()) {
+      throw CallGraphError("gprof's output could not be read to its end");
+    }
+    begin_ = 0;
+    end_ = static_cast<std::size_t>(in_.gcount());
+    ended_ = end_ == 0;
+    return !ended_;
+  }
+
+  std::istream &in_;
+  std::vector<char> block_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::size_t number_ = 0;
+  bool ended_ = false;
+  std::string gathered_;
+};
 
 // The line without its trailing blanks and carriage return (gprof's output may
 // come from Windows).
@@ -51,20 +93,132 @@ std::string_view trimmedEnd(std::string_view line) {
   return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
 }
 
-// Throws the error for the given line of gprof's output, which `what`.
-[[noreturn]] void failAt(int lineNumber, std::string_view line, std::string_view what) {
-  throw CallGraphError("line " + std::to_string(lineNumber) + " of gprof's output " +
-                       std::string(what) + ": \"" + std::string(line) + "\"");
+std::string_view trimmedStart(std::string_view text) {
+  return text.substr(std::min(text.find_first_not_of(" \t"), text.size()));
 }
 
-// The count that `digits` of the given line spell.
-std::uint64_t countAt(int lineNumber, const std::string &line, const std::string &digits) {
-  try {
-    return std::stoull(digits);
-  } catch (const std::out_of_range &) {
-    failAt(lineNumber, line, "has a count too large for 64 bits");
-  }
+// The first blank-separated field of `rest`, which is left after it.
+std::string_view nextField(std::string_view &rest) {
+  rest = trimmedStart(rest);
+  const std::size_t end = std::min(rest.find_first_of(" \t"), rest.size());
+  const std::string_view field = rest.substr(0, end);
+  rest.remove_prefix(end);
+  return field;
 }
+
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+}
+
+// gprof's times and percentages: "0.00", "100.0".
+bool isDecimal(std::string_view text) {
+  const std::size_t point = text.find('.');
+  return point == std::string_view::npos
+             ? allDigits(text)
+             : allDigits(text.substr(0, point)) && allDigits(text.substr(point + 1));
+}
+
+// Qualifiers that may follow a demangled parameter list: "S::get() const &".
+std::string_view withoutQualifiers(std::string_view name) {
+  for (std::string_view before; before != name;) {
+    before = name;
+    for (const std::string_view qualifier : {"const", "volatile", "noexcept", "&"}) {
+      if (name.ends_with(qualifier)) {
+        name.remove_suffix(qualifier.size());
+      }
+    }
+    name = trimmedEnd(name);
+  }
+  return name;
+}
+
+// "racineCarre(int)" and "S::get() const" give racineCarre and S::get: the
+// name without its parameter list and what follows it. A name with no
+// parameter list is kept whole.
+std::string_view withoutParameters(std::string_view name) {
+  const std::string_view unqualified = withoutQualifiers(name);
+  if (!unqualified.ends_with(')')) {
+    return name;
+  }
+  int depth = 0;
+  for (std::size_t i = unqualified.size(); i-- > 0;) {
+    depth += unqualified[i] == ')' ? 1 : unqualified[i] == '(' ? -1 : 0;
+    if (depth == 0) {
+      return unqualified.substr(0, i);
+    }
+  }
+  return name;
+}
+
+// One line of the table, and the errors that name it.
+class TableLine {
+ public:
+  TableLine(std::size_t number, std::string_view text) : number_(number), text_(text) {}
+
+  // Throws the error for this line, which `what`; a long line is quoted in
+  // part.
+  [[noreturn]] void fail(std::string_view what) const {
+    constexpr std::size_t quoted = 80;
+    const std::string shown = text_.size() > quoted
+                                  ? std::string(text_.substr(0, quoted)) + "..."
+                                  : std::string(text_);
+    throw CallGraphError("line " + std::to_string(number_) + " of gprof's output " +
+                         std::string(what) + ": \"" + shown + "\"");
+  }
+
+  [[noreturn]] void failMalformed() const {
+    fail("is not a line of a call graph as gprof -b prints it");
+  }
+
+  [[noreturn]] void failRecursive() const {
+    fail("records recursive calls, which call-graph does not read");
+  }
+
+  // The count that `digits` spell; a field that is not a count, or holds the
+  // "N+M" of recursive calls, is an error.
+  [[nodiscard]] std::uint64_t count(std::string_view digits) const {
+    if (digits.find('+') != std::string_view::npos) {
+      failRecursive();
+    }
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error == std::errc::result_out_of_range) {
+      fail("has a count too large for 64 bits");
+    }
+    if (error != std::errc() || end != digits.data() + digits.size()) {
+      failMalformed();
+    }
+    return value;
+  }
+
+  // The name of "NAME [INDEX]", the rest of a line, and its index. The name
+  // is demangled text: not empty, and never two blanks in a row, which is
+  // how two lines glued into one show.
+  [[nodiscard]] std::pair<std::string_view, std::string_view> nameAndIndex(
+      std::string_view rest) const {
+    rest = trimmedStart(rest);
+    const std::size_t open = rest.rfind(" [");
+    if (open == std::string_view::npos || !rest.ends_with(']') ||
+        !allDigits(rest.substr(open + 2, rest.size() - open - 3))) {
+      failMalformed();
+    }
+    const std::string_view name = rest.substr(0, open);
+    if (name.find("<cycle ") != std::string_view::npos) {
+      fail("records a cycle of recursive calls, which call-graph does not read");
+    }
+    if (name.empty() || name.find("  ") != std::string_view::npos ||
+        name.find('\t') != std::string_view::npos) {
+      fail("has no function name, or one that is not gprof's");
+    }
+    return {name, rest.substr(open + 1)};
+  }
+
+ private:
+  std::size_t number_;
+  std::string_view text_;
+};
 
 // Gathers one block at a time: its callers' arcs wait for the block's own
 // function line, which names their callee.
@@ -72,50 +226,108 @@ class BlockReader {
  public:
   explicit BlockReader(CallGraph &graph) : graph_(graph) {}
 
-  void read(int lineNumber, const std::string &line) {
-    std::smatch match;
-    if (std::regex_match(line, blockEnd)) {
-      end(lineNumber, line);
-    } else if (std::regex_match(line, match, functionLine)) {
-      if (function_) {
-        failAt(lineNumber, line, "is a second function line in one block");
+  // Reads a line of the table, which is not empty (its end is trimmed).
+  void read(const TableLine &line, std::string_view text) {
+    std::string_view rest = text;
+    const std::string_view first = nextField(rest);
+    if (first.find_first_not_of('-') == std::string_view::npos) {
+      if (!rest.empty()) {
+        line.failMalformed();
       }
-      function_ = withoutParameters(match[2]);
-      graph_.functions[*function_] =
-          match[1].matched ? std::optional(countAt(lineNumber, line, match[1])) : std::nullopt;
-      for (Arc &arc : callers_) {
-        arc.callee = *function_;
-        graph_.arcs.push_back(std::move(arc));
+      end(line);
+    } else if (first.starts_with('[')) {
+      readFunction(line, first, rest);
+    } else if (first == "<spontaneous>") {
+      if (!rest.empty() || function_ != nullptr) {
+        line.failMalformed();
       }
-      callers_.clear();
-    } else if (std::regex_match(line, match, arcLine)) {
-      // A callee's line repeats an arc that its own block gives as a caller's.
-      if (!function_) {
-        const std::string caller = withoutParameters(match[2]);
-        graph_.functions.try_emplace(caller);
-        callers_.push_back({caller, "", countAt(lineNumber, line, match[1])});
-      }
-    } else if (std::regex_match(line, spontaneousLine) && !function_) {
       spontaneous_ = true;
     } else {
-      failAt(lineNumber, line, "is not a line of a call graph as gprof -b prints it");
+      readArc(line, first, rest);
     }
   }
 
   // The block that the given line closes (the end of the table, when it is
   // not a block's end) must have had its function line.
-  void end(int lineNumber, const std::string &line) {
-    if (!function_ && (spontaneous_ || !callers_.empty())) {
-      failAt(lineNumber, line, "ends a block that has no function line");
+  void end(const TableLine &line) {
+    if (function_ == nullptr && (spontaneous_ || !callers_.empty())) {
+      line.fail("ends a block that has no function line");
     }
-    function_.reset();
+    function_ = nullptr;
     callers_.clear();
     spontaneous_ = false;
   }
 
  private:
+  // "[8]  0.0  0.00  0.00  24  racineCarre(int) [8]", with no count when
+  // gprof knows none.
+  void readFunction(const TableLine &line, std::string_view index, std::string_view rest) {
+    for (int column = 0; column < 3; ++column) {
+      if (!isDecimal(nextField(rest))) {
+        line.failMalformed();
+      }
+    }
+    std::string_view afterCount = rest;
+    const std::string_view called = nextField(afterCount);
+    std::optional<std::uint64_t> calls;
+    if (!called.empty() && called.find_first_not_of("0123456789+") == std::string_view::npos) {
+      calls = line.count(called);
+      rest = afterCount;
+    }
+    const auto [name, ownIndex] = line.nameAndIndex(rest);
+    if (ownIndex != index) {
+      line.failMalformed();
+    }
+    if (function_ != nullptr) {
+      line.fail("is a second function line in one block");
+    }
+    const auto function = functionNamed(name);
+    function->second = calls;
+    function_ = &function->first;
+    for (Arc &arc : callers_) {
+      arc.callee = *function_;
+      graph_.arcs.push_back(arc);
+    }
+    callers_.clear();
+  }
+
+  // "0.00  0.00  2/24  main [6]": a caller before the function line, a
+  // callee after it. gprof's line for a recursive call has no times.
+  void readArc(const TableLine &line, std::string_view self, std::string_view rest) {
+    if (allDigits(self) || self.find('+') != std::string_view::npos) {
+      line.failRecursive();
+    }
+    const std::string_view children = nextField(rest);
+    if (!isDecimal(self) || !isDecimal(children)) {
+      line.failMalformed();
+    }
+    const std::string_view counts = nextField(rest);
+    const std::size_t slash = counts.find('/');
+    if (slash == std::string_view::npos) {
+      line.failMalformed();
+    }
+    const std::uint64_t count = line.count(counts.substr(0, slash));
+    static_cast<void>(line.count(counts.substr(slash + 1)));  // the total, checked only
+    const std::string_view name = line.nameAndIndex(rest).first;
+    // A callee's line repeats an arc that its own block gives as a caller's.
+    if (function_ == nullptr) {
+      callers_.push_back({functionNamed(name)->first, {}, count});
+    }
+  }
+
+  // The graph's entry for the function that gprof names `name`, made when
+  // it is new.
+  auto functionNamed(std::string_view name) -> decltype(CallGraph::functions)::iterator {
+    const std::string_view bare = withoutParameters(name);
+    auto found = graph_.functions.find(bare);
+    if (found == graph_.functions.end()) {
+      found = graph_.functions.emplace(std::string(bare), std::nullopt).first;
+    }
+    return found;
+  }
+
   CallGraph &graph_;
-  std::optional<std::string> function_;
+  const std::string *function_ = nullptr;
   std::vector<Arc> callers_;
   bool spontaneous_ = false;
 };
@@ -129,20 +341,15 @@ struct OwnFunction {
   Role role;
 };
 
-// racine's functions, in the order the picture lists them. A helper added to
-// the program belongs here too, or the picture leaves it out.
+// racine's functions, in the order the picture lists them: main and the
+// routines that src/racine.h declares, then the helpers, everything else that
+// src/main.cpp defines. The build takes them from the program's object file.
 constexpr OwnFunction racineFunctions[] = {
-    {"main", Role::routine},
-    {"racineCarre", Role::routine},
-    {"racineCarreTab", Role::routine},
-    {"TriSpecial", Role::routine},
-    {"allocateIntegers", Role::helper},
-    {"printValueList", Role::helper},
-    {"reportWritten", Role::helper},
+#include "racine_functions.inc"
 };
 
 // The entry of racineFunctions for a function, or null when it is not racine's.
-const OwnFunction *ownFunction(const std::string &name) {
+const OwnFunction *ownFunction(std::string_view name) {
   const auto *found = std::find_if(std::begin(racineFunctions), std::end(racineFunctions),
                                    [&](const OwnFunction &own) { return own.name == name; });
   return found == std::end(racineFunctions) ? nullptr : found;
@@ -187,37 +394,66 @@ constexpr std::string_view quietArcStyle = R"(style=dashed, color=grey55, fontco
 CallGraph readCallGraph(std::istream &gprofOutput) {
   CallGraph graph;
   BlockReader blocks(graph);
+  LineReader lines(gprofOutput);
   enum class Part { flatProfile, callGraphHeading, table, index } part = Part::flatProfile;
-  std::string line;
-  for (int lineNumber = 1; part != Part::index && std::getline(gprofOutput, line); ++lineNumber) {
-    line = std::string(trimmedEnd(line));
+  while (part != Part::index) {
+    const std::optional<std::string_view> next = lines.next();
+    if (!next) {
+      break;
+    }
+    const std::string_view line = trimmedEnd(*next);
+    const TableLine tableLine(lines.number(), line);
     // Below its heading and the granularity note, the table starts with its
     // column titles and ends at the form feed before the index.
-    const std::string_view body =
-        std::string_view(line).substr(std::min(line.find_first_not_of("\t "), line.size()));
+    const std::string_view body = trimmedStart(line);
     switch (part) {
       case Part::flatProfile:
         part = body == "Call graph" ? Part::callGraphHeading : part;
         break;
       case Part::callGraphHeading:
-        part = startsWith(body, "index % time") ? Part::table : part;
+        part = body.starts_with("index % time") ? Part::table : part;
         break;
       case Part::table:
         if (body.empty() || body == "\f" || body == "Index by function name") {
-          blocks.end(lineNumber, line);
+          blocks.end(tableLine);
           part = body.empty() ? part : Part::index;
         } else {
-          blocks.read(lineNumber, line);
+          blocks.read(tableLine, line);
         }
         break;
       case Part::index:
         break;
     }
   }
-  if (part == Part::flatProfile || part == Part::callGraphHeading) {
+  if (part == Part::flatProfile) {
     throw CallGraphError("gprof's output holds no call graph (no \"Call graph\" table)");
   }
+  if (part != Part::index) {
+    throw CallGraphError("gprof's output ends at line " + std::to_string(lines.number()) +
+                         ", inside its call graph: it was cut off");
+  }
   return graph;
+}
+
+void requireRacinesFunctions(const CallGraph &graph) {
+  const auto mangled = std::find_if(graph.functions.begin(), graph.functions.end(),
+                                    [](const auto &function) {
+                                      return function.first.starts_with("_Z") ||
+                                             function.first.starts_with("__Z");
+                                    });
+  if (mangled != graph.functions.end()) {
+    throw CallGraphError("gprof's output names functions in their mangled form (" +
+                         mangled->first.substr(0, 80) +
+                         "): run gprof without --no-demangle to read them as racine names them");
+  }
+  const bool racines = std::any_of(
+      std::begin(racineFunctions), std::end(racineFunctions), [&](const OwnFunction &own) {
+        return own.name != "main" && graph.functions.find(own.name) != graph.functions.end();
+      });
+  if (!racines) {
+    throw CallGraphError(
+        "gprof's output names none of racine's functions: it is not racine's profile");
+  }
 }
 
 void writeArcs(const CallGraph &graph, std::ostream &out) {
@@ -232,7 +468,7 @@ void writeDot(const CallGraph &graph, std::ostream &out) {
          "  node [shape=box, fontname=\"Helvetica\"];\n"
          "  edge [fontname=\"Helvetica\"];\n";
   for (const OwnFunction &own : racineFunctions) {
-    const auto function = graph.functions.find(std::string(own.name));
+    const auto function = graph.functions.find(own.name);
     if (function == graph.functions.end()) {
       continue;
     }

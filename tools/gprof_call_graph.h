@@ -6,49 +6,84 @@
 // gives how many times it was called, then the lines of its callees. The
 // reader takes every arc from the callers' lines, so a function that gprof
 // names only as a caller (racine's main, which nothing instrumented calls)
-// still has its arcs. Names lose their parameter lists: "racineCarre(int)" is
-// read as racineCarre.
+// still has its arcs. Names lose their parameter lists and what follows them:
+// "racineCarre(int)" and "S::get() const" are read as racineCarre and S::get.
+//
+// The reader streams its input a block of bytes at a time, in time linear in
+// its size; it holds one line at most, and otherwise what it keeps of the
+// graph: each function's name once, and each arc.
 #ifndef GPROF_CALL_GRAPH_H
 #define GPROF_CALL_GRAPH_H
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
-#include <map>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
-// caller called callee `count` times.
+// caller called callee `count` times. The names are views of the keys of the
+// call graph's functions.
 struct Arc {
-  std::string caller;
-  std::string callee;
+  std::string_view caller;
+  std::string_view callee;
   std::uint64_t count;
 
   bool operator==(const Arc &other) const = default;
+};
+
+// Hashes a function's name, so that the call graph finds a name from a view of
+// it without making a string.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
 };
 
 struct CallGraph {
   // Every function that the call graph names, with the number of times it
   // was called when gprof gives one (it gives none for a function that has no
   // block of its own, or whose callers are all uninstrumented).
-  std::map<std::string, std::optional<std::uint64_t>> functions;
+  std::unordered_map<std::string, std::optional<std::uint64_t>, NameHash, std::equal_to<>>
+      functions;
   // The arcs in the order of their callers' lines.
   std::vector<Arc> arcs;
+
+  // The arcs view the functions' names: a copy would view the original's.
+  CallGraph() = default;
+  CallGraph(const CallGraph &) = delete;
+  CallGraph &operator=(const CallGraph &) = delete;
+  CallGraph(CallGraph &&) = default;
+  CallGraph &operator=(CallGraph &&) = default;
+  ~CallGraph() = default;
 };
 
-// A line that is not part of a call graph as gprof prints it, or output that
-// holds none. The message names the line.
+// Output that is not a call graph as gprof prints it, holds none, was cut
+// off, or could not be read. The message names the line when there is one.
 class CallGraphError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
+// The longest line that the reader takes: far beyond any name that gprof
+// prints, and a bound on what a damaged file makes it hold.
+constexpr std::size_t maxLineLength = std::size_t{1} << 20;
+
 // Reads the call graph from the whole output of `gprof -b` (its flat profile
 // and index are passed over). Throws CallGraphError for output with no call
-// graph and for the first line of the graph that it does not understand.
+// graph, output that ends before the graph does, a read error, and the first
+// line of the graph that it does not understand or does not support
+// (recursive calls and cycles).
 CallGraph readCallGraph(std::istream &gprofOutput);
+
+// Throws CallGraphError unless the graph names one of racine's functions
+// besides main, which any program has: a foreign profile, or one whose names
+// gprof left mangled, would give an empty picture.
+void requireRacinesFunctions(const CallGraph &graph);
 
 // The arcs between racine's own functions (its entry, its routines and its
 // helpers), one per line as "caller -> callee count", in the picture's order.
