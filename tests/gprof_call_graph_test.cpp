@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(RealRuns, ReadCallGraphTest,
                          }),
                          testing::PrintToStringParamName());
 
+const std::string longName(1000000, 'n');
+
 INSTANTIATE_TEST_SUITE_P(
     Excerpts, ReadCallGraphTest,
     testing::ValuesIn(std::vector<ReadCase>{
@@ -147,6 +149,22 @@ INSTANTIATE_TEST_SUITE_P(
          {{"main", "TriSpecial", 2}},
          {{"TriSpecial", 2}}},
         {"EmptyTable", table(""), {}, {}},
+        // Qualifiers after the parameter list go with it; a parameter may
+        // hold brackets of its own.
+        {"QualifiersAndArrayParameters",
+         table("                0.00    0.00       3/3           S::get() const & [9]\n"
+               "[8]      0.0    0.00    0.00       3         f(int (&) [3]) [8]\n"
+               "-----------------------------------------------\n"),
+         {{"S::get", "f", 3}},
+         {{"S::get", std::nullopt}, {"f", 3}}},
+        // A name of a megabyte, as a deep template may have, is read whole.
+        {"NameOfAMegabyte",
+         table("                0.00    0.00       1/1           " + longName +
+               "() [6]\n"
+               "[8]      0.0    0.00    0.00       1         racineCarre(int) [8]\n"
+               "-----------------------------------------------\n"),
+         {{longName, "racineCarre", 1}},
+         {{longName, std::nullopt}, {"racineCarre", 1}}},
     }),
     testing::PrintToStringParamName());
 
@@ -203,8 +221,98 @@ INSTANTIATE_TEST_SUITE_P(
         {"FlatProfileOnly",
          "Flat profile:\n\nEach sample counts as 0.01 seconds.\n no time accumulated\n",
          "gprof's output holds no call graph"},
+        // A damaged line is quoted in part only.
+        {"LineOf100000Characters", table(std::string(100000, 'x') + "\n"),
+         "line 7 of gprof's output is not a line of a call graph as gprof -b prints it: \"" +
+             std::string(80, 'x') + "...\""},
+        {"LineBeyondTheLongest", table(std::string(maxLineLength + 1, ' ') + "\n"),
+         "line 7 of gprof's output is longer than 1048576 characters"},
+        {"LinesGluedTogether",
+         table("                0.00    0.00       2/24          main [6]"
+               "                0.00    0.00       6/24          racineCarreTab(int const*, int) "
+               "[12]\n"
+               "[8]      0.0    0.00    0.00      24         racineCarre(int) [8]\n"),
+         "line 7 of gprof's output has no function name, or one that is not gprof's"},
+        {"EmptyName", table("                0.00    0.00       2/24           [6]\n"),
+         "line 7 of gprof's output has no function name"},
+        {"FunctionLineOfAnotherIndex",
+         table("[8]      0.0    0.00    0.00      24         racineCarre(int) [9]\n"),
+         "line 7 of gprof's output is not a line of a call graph"},
+        {"TextAfterTheBlockEnd",
+         table(racineCarreBlock.substr(0, racineCarreBlock.size() - 1) + " main [6]\n"),
+         "line 11 of gprof's output is not a line of a call graph"},
+        {"RecursiveCalls", fixture("recursive.txt"),
+         "line 17 of gprof's output records recursive calls, which call-graph does not read"},
+        {"RecursiveCount", table("[8]      0.0    0.00    0.00       3+15      f(int) [8]\n"),
+         "line 7 of gprof's output records recursive calls"},
+        {"Cycle",
+         table("                0.00    0.00       1/1           main [1]\n"
+               "[2]      0.0    0.00    0.00       1         <cycle 1 as a whole> [2]\n"),
+         "line 8 of gprof's output records a cycle of recursive calls, which call-graph does not "
+         "read"},
+        {"CutInsideABlock",
+         table(racineCarreBlock)
+             .substr(0, table(racineCarreBlock).find("racineCarre(int) [8]") + 5),
+         "gprof's output ends at line 10, inside its call graph: it was cut off"},
+        {"CutAtABlockEnd", table(racineCarreBlock).substr(0, table(racineCarreBlock).find('\f')),
+         "gprof's output ends at line 11, inside its call graph: it was cut off"},
+        {"CutBeforeTheTable", "\t\t\tCall graph\n\n\ngranularity: each sample hit",
+         "gprof's output ends at line 4, inside its call graph: it was cut off"},
     }),
     testing::PrintToStringParamName());
+
+// The call graph read from `gprofOutput`, or nothing when it is an error.
+std::optional<CallGraph> graphRead(const std::string &gprofOutput) {
+  try {
+    return read(gprofOutput);
+  } catch (const CallGraphError &) {
+    return std::nullopt;
+  }
+}
+
+// Tests that gprof's output cut anywhere is either read whole (the cut falls
+// in the index) or an error, never a graph with arcs missing.
+TEST(CutOutputTest, EveryPrefixGivesEveryArcOrAnError) {
+  for (const char *name : {"linux.txt", "mingw.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string whole = fixture(name);
+    const CallGraph graph = read(whole);
+    std::size_t readWhole = 0;
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+      const std::optional<CallGraph> prefixGraph = graphRead(whole.substr(0, length));
+      if (prefixGraph) {
+        EXPECT_EQ(graph.arcs, prefixGraph->arcs) << "cut after " << length << " bytes";
+        ++readWhole;
+      }
+    }
+    // Only cuts in the index are read: it starts within the last 300 bytes.
+    EXPECT_GT(300U, readWhole);
+    EXPECT_LT(0U, readWhole);
+  }
+}
+
+// Tests that a profile that is not racine's, or whose names gprof left
+// mangled, is an error that says so, where it would give an empty picture.
+TEST(RequireRacinesFunctionsTest, RefusesMangledAndForeignProfiles) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {fixture("no-demangle.txt"),
+       "gprof's output names functions in their mangled form (as _Z11racineCarrei): run gprof "
+       "without --no-demangle"},
+      {table("                0.00    0.00       3/3           main [1]\n"
+             "[2]     77.5    1.00    0.00       3         burn(long) [2]\n"),
+       "gprof's output names none of racine's functions: it is not racine's profile"},
+  };
+  for (const auto &[gprofOutput, message] : cases) {
+    SCOPED_TRACE(message);
+    try {
+      requireRacinesFunctions(read(gprofOutput));
+      ADD_FAILURE() << "no error";
+    } catch (const CallGraphError &error) {
+      EXPECT_EQ(message, error.what());
+    }
+  }
+  EXPECT_NO_THROW(requireRacinesFunctions(read(fixture("mingw.txt"))));
+}
 
 /* -------------------------------- Drawing -------------------------------- */
 

@@ -31,6 +31,7 @@ class LineReader {
           return std::nullopt;
         }
         ++number_;
+        cutShort_ = true;
         return std::string_view(gathered_);
       }
       started = true;
@@ -61,6 +62,10 @@ class LineReader {
   // The number of the line that next() gave last.
   [[nodiscard]] std::size_t number() const { return number_; }
 
+  // Whether the line that next() gave last ended without its '\n': the
+  // output stopped in the middle of it.
+  [[nodiscard]] bool cutShort() const { return cutShort_; }
+
  private:
   // Reads the next block; false at the end of the input.
   bool fill() {
@@ -83,6 +88,7 @@ class LineReader {
   std::size_t end_ = 0;
   std::size_t number_ = 0;
   bool ended_ = false;
+  bool cutShort_ = false;
   std::string gathered_;
 };
 
@@ -107,9 +113,8 @@ std::string_view nextField(std::string_view &rest) {
 }
 
 bool allDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // gprof's times and percentages: "0.00", "100.0".
@@ -161,9 +166,8 @@ class TableLine {
   // part.
   [[noreturn]] void fail(std::string_view what) const {
     constexpr std::size_t quoted = 80;
-    const std::string shown = text_.size() > quoted
-                                  ? std::string(text_.substr(0, quoted)) + "..."
-                                  : std::string(text_);
+    const std::string shown =
+        text_.size() > quoted ? std::string(text_.substr(0, quoted)) + "..." : std::string(text_);
     throw CallGraphError("line " + std::to_string(number_) + " of gprof's output " +
                          std::string(what) + ": \"" + shown + "\"");
   }
@@ -199,6 +203,9 @@ class TableLine {
   [[nodiscard]] std::pair<std::string_view, std::string_view> nameAndIndex(
       std::string_view rest) const {
     rest = trimmedStart(rest);
+    if (rest.starts_with('[')) {
+      fail("has no function name");
+    }
     const std::size_t open = rest.rfind(" [");
     if (open == std::string_view::npos || !rest.ends_with(']') ||
         !allDigits(rest.substr(open + 2, rest.size() - open - 3))) {
@@ -389,6 +396,13 @@ constexpr std::string_view helperStyle =
     R"(style="rounded,dashed", color=grey55, fontcolor=grey40)";
 constexpr std::string_view quietArcStyle = R"(style=dashed, color=grey55, fontcolor=grey40)";
 
+// The error for output that ends at the given line, before its call graph
+// does.
+CallGraphError cutOff(std::size_t lastLine) {
+  return CallGraphError("gprof's output ends at line " + std::to_string(lastLine) +
+                        ", inside its call graph: it was cut off");
+}
+
 }  // namespace
 
 CallGraph readCallGraph(std::istream &gprofOutput) {
@@ -414,6 +428,9 @@ CallGraph readCallGraph(std::istream &gprofOutput) {
         part = body.starts_with("index % time") ? Part::table : part;
         break;
       case Part::table:
+        if (lines.cutShort()) {
+          throw cutOff(lines.number());
+        }
         if (body.empty() || body == "\f" || body == "Index by function name") {
           blocks.end(tableLine);
           part = body.empty() ? part : Part::index;
@@ -429,22 +446,20 @@ CallGraph readCallGraph(std::istream &gprofOutput) {
     throw CallGraphError("gprof's output holds no call graph (no \"Call graph\" table)");
   }
   if (part != Part::index) {
-    throw CallGraphError("gprof's output ends at line " + std::to_string(lines.number()) +
-                         ", inside its call graph: it was cut off");
+    throw cutOff(lines.number());
   }
   return graph;
 }
 
 void requireRacinesFunctions(const CallGraph &graph) {
-  const auto mangled = std::find_if(graph.functions.begin(), graph.functions.end(),
-                                    [](const auto &function) {
-                                      return function.first.starts_with("_Z") ||
-                                             function.first.starts_with("__Z");
-                                    });
-  if (mangled != graph.functions.end()) {
-    throw CallGraphError("gprof's output names functions in their mangled form (" +
-                         mangled->first.substr(0, 80) +
-                         "): run gprof without --no-demangle to read them as racine names them");
+  const bool mangled =
+      std::any_of(graph.functions.begin(), graph.functions.end(), [](const auto &function) {
+        return function.first.starts_with("_Z") || function.first.starts_with("__Z");
+      });
+  if (mangled) {
+    throw CallGraphError(
+        "gprof's output names functions in their mangled form (as _Z11racineCarrei): run gprof "
+        "without --no-demangle");
   }
   const bool racines = std::any_of(
       std::begin(racineFunctions), std::end(racineFunctions), [&](const OwnFunction &own) {
