@@ -301,7 +301,8 @@ class BlockReader {
   // "0.00  0.00  2/24  main [6]": a caller before the function line, a
   // callee after it. gprof's line for a recursive call has no times.
   void readArc(const TableLine &line, std::string_view self, std::string_view rest) {
-    if (allDigits(self) || self.find('+') != std::string_view::npos) {
+    if (self.find_first_not_of("0123456789+") == std::string_view::npos) {
+      static_cast<void>(line.nameAndIndex(rest));  // "N  NAME [INDEX]", or not gprof's
       line.failRecursive();
     }
     const std::string_view children = nextField(rest);
