@@ -92,29 +92,44 @@ class LineReader {
   std::string gathered_;
 };
 
+// The helpers below test characters one by one: std::string_view's
+// find_first_of and kin call memchr on their set for every character.
+// Lambdas, so that the algorithms that take them inline them.
+constexpr auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+constexpr auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+
 // The line without its trailing blanks and carriage return (gprof's output may
 // come from Windows).
 std::string_view trimmedEnd(std::string_view line) {
-  const auto end = line.find_last_not_of(" \t\r");
-  return end == std::string_view::npos ? std::string_view() : line.substr(0, end + 1);
+  while (!line.empty() && (isBlank(line.back()) || line.back() == '\r')) {
+    line.remove_suffix(1);
+  }
+  return line;
 }
 
 std::string_view trimmedStart(std::string_view text) {
-  return text.substr(std::min(text.find_first_not_of(" \t"), text.size()));
+  const auto *start = std::find_if_not(text.begin(), text.end(), isBlank);
+  return text.substr(static_cast<std::size_t>(start - text.begin()));
 }
 
 // The first blank-separated field of `rest`, which is left after it.
 std::string_view nextField(std::string_view &rest) {
   rest = trimmedStart(rest);
-  const std::size_t end = std::min(rest.find_first_of(" \t"), rest.size());
+  const auto end =
+      static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), isBlank) - rest.begin());
   const std::string_view field = rest.substr(0, end);
   rest.remove_prefix(end);
   return field;
 }
 
 bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
+}
+
+// A count as gprof prints it, or the "N+M" of recursive calls.
+bool isCountField(std::string_view text) {
   return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+         std::all_of(text.begin(), text.end(), [](char c) { return isDigit(c) || c == '+'; });
 }
 
 // gprof's times and percentages: "0.00", "100.0".
@@ -277,7 +292,7 @@ class BlockReader {
     std::string_view afterCount = rest;
     const std::string_view called = nextField(afterCount);
     std::optional<std::uint64_t> calls;
-    if (!called.empty() && called.find_first_not_of("0123456789+") == std::string_view::npos) {
+    if (isCountField(called)) {
       calls = line.count(called);
       rest = afterCount;
     }
@@ -288,9 +303,9 @@ class BlockReader {
     if (function_ != nullptr) {
       line.fail("is a second function line in one block");
     }
-    const auto function = functionNamed(name);
-    function->second = calls;
-    function_ = &function->first;
+    Function &function = functionNamed(name, ownIndex);
+    function.second = calls;
+    function_ = &function.first;
     for (Arc &arc : callers_) {
       arc.callee = *function_;
       graph_.arcs.push_back(arc);
@@ -301,7 +316,7 @@ class BlockReader {
   // "0.00  0.00  2/24  main [6]": a caller before the function line, a
   // callee after it. gprof's line for a recursive call has no times.
   void readArc(const TableLine &line, std::string_view self, std::string_view rest) {
-    if (self.find_first_not_of("0123456789+") == std::string_view::npos) {
+    if (isCountField(self)) {
       static_cast<void>(line.nameAndIndex(rest));  // "N  NAME [INDEX]", or not gprof's
       line.failRecursive();
     }
@@ -316,28 +331,47 @@ class BlockReader {
     }
     const std::uint64_t count = line.count(counts.substr(0, slash));
     static_cast<void>(line.count(counts.substr(slash + 1)));  // the total, checked only
-    const std::string_view name = line.nameAndIndex(rest).first;
+    const auto [name, index] = line.nameAndIndex(rest);
     // A callee's line repeats an arc that its own block gives as a caller's.
     if (function_ == nullptr) {
-      callers_.push_back({functionNamed(name)->first, {}, count});
+      callers_.push_back({functionNamed(name, index).first, {}, count});
     }
   }
 
-  // The graph's entry for the function that gprof names `name`, made when
-  // it is new.
-  auto functionNamed(std::string_view name) -> decltype(CallGraph::functions)::iterator {
+  using Function = decltype(CallGraph::functions)::value_type;
+
+  // The graph's entry for the function that gprof names `name` under its
+  // index "[N]", made when it is new. Lookups in a large table are most of
+  // what reading costs, and gprof repeats a function's index on every line
+  // that names it: the entry of an index seen before is found by the index,
+  // once its name is checked. An index far beyond those seen is looked up by
+  // name only, so that it cannot make the reader hold memory.
+  Function &functionNamed(std::string_view name, std::string_view index) {
     const std::string_view bare = withoutParameters(name);
-    auto found = graph_.functions.find(bare);
-    if (found == graph_.functions.end()) {
-      found = graph_.functions.emplace(std::string(bare), std::nullopt).first;
+    const std::string_view digits = index.substr(1, index.size() - 2);
+    std::size_t number = 0;
+    const bool read =
+        std::from_chars(digits.data(), digits.data() + digits.size(), number).ec == std::errc();
+    const bool near = read && number < 2 * byIndex_.size() + 4096;
+    if (near && number < byIndex_.size() && byIndex_[number] != nullptr &&
+        byIndex_[number]->first == bare) {
+      return *byIndex_[number];
     }
-    return found;
+    // Mostly a new name: emplace looks it up once, where find and then
+    // emplace would twice.
+    const auto found = graph_.functions.emplace(std::string(bare), std::nullopt).first;
+    if (near) {
+      byIndex_.resize(std::max(byIndex_.size(), number + 1));
+      byIndex_[number] = &*found;
+    }
+    return *found;
   }
 
   CallGraph &graph_;
   const std::string *function_ = nullptr;
   std::vector<Arc> callers_;
   bool spontaneous_ = false;
+  std::vector<Function *> byIndex_;
 };
 
 /* ================================ Drawing ================================= */
@@ -453,23 +487,21 @@ CallGraph readCallGraph(std::istream &gprofOutput) {
 }
 
 void requireRacinesFunctions(const CallGraph &graph) {
-  const bool mangled =
-      std::any_of(graph.functions.begin(), graph.functions.end(), [](const auto &function) {
-        return function.first.starts_with("_Z") || function.first.starts_with("__Z");
-      });
-  if (mangled) {
-    throw CallGraphError(
-        "gprof's output names functions in their mangled form (as _Z11racineCarrei): run gprof "
-        "without --no-demangle");
-  }
   const bool racines = std::any_of(
       std::begin(racineFunctions), std::end(racineFunctions), [&](const OwnFunction &own) {
         return own.name != "main" && graph.functions.find(own.name) != graph.functions.end();
       });
-  if (!racines) {
-    throw CallGraphError(
-        "gprof's output names none of racine's functions: it is not racine's profile");
+  if (racines) {
+    return;
   }
+  const bool mangled =
+      std::any_of(graph.functions.begin(), graph.functions.end(), [](const auto &function) {
+        return function.first.starts_with("_Z") || function.first.starts_with("__Z");
+      });
+  throw CallGraphError(
+      mangled ? "gprof's output names functions in their mangled form (as _Z11racineCarrei): run "
+                "gprof without --no-demangle"
+              : "gprof's output names none of racine's functions: it is not racine's profile");
 }
 
 void writeArcs(const CallGraph &graph, std::ostream &out) {

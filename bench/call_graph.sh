@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# call_graph.sh: times call-graph on a synthetic call graph of a large program
+# against awk splitting the same file into fields, in the same run, and shows
+# that its memory follows the number of functions, not the size of the file.
+# Exits 1 when call-graph is slower than awk.
+#
+#   bench/call_graph.sh [build folder] [functions]   (default: build/bench, 220000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build/bench}
+functions=${2:-220000}
+cmake --preset bench -B "$build" >/dev/null
+cmake --build "$build" --target call-graph >/dev/null
+call_graph=$build/tools/call-graph
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# gprof -b's output for a program of $1 functions: function i is called by
+# i/2, and calls 2i and 2i+1, each arc listed in both blocks as gprof lists
+# it. With $2 = lean, the blocks leave out their callees' lines, which repeat
+# the arcs: a smaller file of the same graph. Function 1 is racine's
+# racineCarre, called by main.
+synthetic() {
+  awk -v n="$1" -v lean="$2" '
+    function name(i) {
+      return i == 1 ? "racineCarre(int)" : "ns" i % 97 "::fn" i "(long)"
+    }
+    function arc(i) {
+      printf "                0.00    0.00       2/2           %s [%d]\n", name(i), i + 1
+    }
+    BEGIN {
+      print "\t\t\tCall graph\n\n\ngranularity: each sample hit covers 2 byte(s) no time propagated\n"
+      print "index % time    self  children    called     name"
+      print "                0.00    0.00       1/1           main [1]"
+      for (i = 1; i <= n; i++) {
+        if (i > 1) arc(int(i / 2))
+        printf "[%d] %8.1f %7.2f %7.2f %7d         %s [%d]\n", i + 1, 0, 0, 0, 2, name(i), i + 1
+        if (lean != "lean" && 2 * i <= n) arc(2 * i)
+        if (lean != "lean" && 2 * i + 1 <= n) arc(2 * i + 1)
+        print "-----------------------------------------------"
+      }
+      print "\f\nIndex by function name\n"
+    }'
+}
+
+# The best of five runs' wall-clock time of a command, in microseconds.
+best_microseconds() {
+  local best='' run start elapsed
+  for run in 1 2 3 4 5; do
+    start=${EPOCHREALTIME/./}
+    "$@" >/dev/null
+    elapsed=$((${EPOCHREALTIME/./} - start))
+    if [[ -z $best ]] || ((elapsed < best)); then best=$elapsed; fi
+  done
+  echo "$best"
+}
+
+seconds() { printf '%d.%03d s' $(($1 / 1000000)) $(($1 / 1000 % 1000)); }
+
+# The peak resident memory of a command, in KiB.
+peak_kib() {
+  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
+}
+
+synthetic "$functions" full >"$scratch/graph.txt"
+synthetic "$functions" lean >"$scratch/lean.txt"
+synthetic $((functions / 2)) full >"$scratch/half.txt"
+megabytes=$(($(stat -c %s "$scratch/graph.txt") / 1000000))
+
+awk_time=$(best_microseconds awk '{n += NF} END {print n}' "$scratch/graph.txt")
+reader_time=$(best_microseconds "$call_graph" arcs "$scratch/graph.txt")
+echo "call graph of $functions functions, $megabytes MB:"
+echo "  awk '{n += NF}'      $(seconds "$awk_time")"
+echo "  call-graph arcs      $(seconds "$reader_time")"
+for file in graph lean half; do
+  printf '  peak memory on %-10s %6d KiB for %d MB\n' "$file.txt" \
+    "$(peak_kib "$call_graph" arcs "$scratch/$file.txt")" $(($(stat -c %s "$scratch/$file.txt") / 1000000))
+done
+if ((reader_time > awk_time)); then
+  echo "call-graph is slower than awk on the same file" >&2
+  exit 1
+fi
