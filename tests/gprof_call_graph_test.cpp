@@ -227,6 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
              std::string(80, 'x') + "...\""},
         {"LineBeyondTheLongest", table(std::string(maxLineLength + 1, ' ') + "\n"),
          "line 7 of gprof's output is longer than 1048576 characters"},
+        // Found by the fuzz target: the quote shows control characters as '?'.
+        {"ControlCharactersInAName",
+         table("                0.00    0.00       2/24  \x10\x10\x10        main [6]\n"),
+         "line 7 of gprof's output has no function name, or one that is not gprof's: "
+         "\"                0.00    0.00       2/24  ???        main [6]\""},
         {"LinesGluedTogether",
          table("                0.00    0.00       2/24          main [6]"
                "                0.00    0.00       6/24          racineCarreTab(int const*, int) "
@@ -270,48 +275,55 @@ std::optional<CallGraph> graphRead(const std::string &gprofOutput) {
   }
 }
 
+// How many prefixes of `whole` read, each checked to give all of its arcs.
+std::size_t prefixesRead(const std::string &whole) {
+  const CallGraph graph = read(whole);
+  std::size_t count = 0;
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    const std::optional<CallGraph> prefixGraph = graphRead(whole.substr(0, length));
+    if (prefixGraph) {
+      EXPECT_EQ(graph.arcs, prefixGraph->arcs) << "cut after " << length << " bytes";
+      ++count;
+    }
+  }
+  return count;
+}
+
 // Tests that gprof's output cut anywhere is either read whole (the cut falls
 // in the index) or an error, never a graph with arcs missing.
 TEST(CutOutputTest, EveryPrefixGivesEveryArcOrAnError) {
   for (const char *name : {"linux.txt", "mingw.txt"}) {
     SCOPED_TRACE(name);
-    const std::string whole = fixture(name);
-    const CallGraph graph = read(whole);
-    std::size_t readWhole = 0;
-    for (std::size_t length = 0; length < whole.size(); ++length) {
-      const std::optional<CallGraph> prefixGraph = graphRead(whole.substr(0, length));
-      if (prefixGraph) {
-        EXPECT_EQ(graph.arcs, prefixGraph->arcs) << "cut after " << length << " bytes";
-        ++readWhole;
-      }
-    }
+    const std::size_t readWhole = prefixesRead(fixture(name));
     // Only cuts in the index are read: it starts within the last 300 bytes.
     EXPECT_GT(300U, readWhole);
     EXPECT_LT(0U, readWhole);
   }
 }
 
+// What requireRacinesFunctions says of the graph of `gprofOutput`, or
+// nothing.
+std::string refusal(const std::string &gprofOutput) {
+  try {
+    requireRacinesFunctions(read(gprofOutput));
+    return "";
+  } catch (const CallGraphError &error) {
+    return error.what();
+  }
+}
+
 // Tests that a profile that is not racine's, or whose names gprof left
 // mangled, is an error that says so, where it would give an empty picture.
 TEST(RequireRacinesFunctionsTest, RefusesMangledAndForeignProfiles) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {fixture("no-demangle.txt"),
-       "gprof's output names functions in their mangled form (as _Z11racineCarrei): run gprof "
-       "without --no-demangle"},
-      {table("                0.00    0.00       3/3           main [1]\n"
-             "[2]     77.5    1.00    0.00       3         burn(long) [2]\n"),
-       "gprof's output names none of racine's functions: it is not racine's profile"},
-  };
-  for (const auto &[gprofOutput, message] : cases) {
-    SCOPED_TRACE(message);
-    try {
-      requireRacinesFunctions(read(gprofOutput));
-      ADD_FAILURE() << "no error";
-    } catch (const CallGraphError &error) {
-      EXPECT_EQ(message, error.what());
-    }
-  }
-  EXPECT_NO_THROW(requireRacinesFunctions(read(fixture("mingw.txt"))));
+  EXPECT_EQ(
+      "gprof's output names functions in their mangled form (as _Z11racineCarrei): run gprof "
+      "without --no-demangle",
+      refusal(fixture("no-demangle.txt")));
+  EXPECT_EQ("gprof's output names none of racine's functions: it is not racine's profile",
+            refusal(table("                0.00    0.00       3/3           main [1]\n"
+                          "[2]     77.5    1.00    0.00       3         burn(long) [2]\n")));
+  EXPECT_EQ("", refusal(fixture("mingw.txt")));
+  EXPECT_EQ("", refusal(fixture("linux.txt")));
 }
 
 /* -------------------------------- Drawing -------------------------------- */

@@ -177,12 +177,15 @@ class TableLine {
  public:
   TableLine(std::size_t number, std::string_view text) : number_(number), text_(text) {}
 
-  // Throws the error for this line, which `what`; a long line is quoted in
-  // part.
+  // Throws the error for this line, which `what`. A long line is quoted in
+  // part, and control characters as '?', so that the message stays one line.
   [[noreturn]] void fail(std::string_view what) const {
-    constexpr std::size_t quoted = 80;
-    const std::string shown =
-        text_.size() > quoted ? std::string(text_.substr(0, quoted)) + "..." : std::string(text_);
+    constexpr std::size_t shownLength = 80;
+    std::string shown(text_.substr(0, shownLength));
+    std::replace_if(
+        shown.begin(), shown.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }, '?');
+    shown += text_.size() > shownLength ? "..." : "";
     throw CallGraphError("line " + std::to_string(number_) + " of gprof's output " +
                          std::string(what) + ": \"" + shown + "\"");
   }
@@ -350,9 +353,9 @@ class BlockReader {
     const std::string_view bare = withoutParameters(name);
     const std::string_view digits = index.substr(1, index.size() - 2);
     std::size_t number = 0;
-    const bool read =
+    const bool parsed =
         std::from_chars(digits.data(), digits.data() + digits.size(), number).ec == std::errc();
-    const bool near = read && number < 2 * byIndex_.size() + 4096;
+    const bool near = parsed && number < 2 * byIndex_.size() + 4096;
     if (near && number < byIndex_.size() && byIndex_[number] != nullptr &&
         byIndex_[number]->first == bare) {
       return *byIndex_[number];
@@ -431,11 +434,11 @@ constexpr std::string_view helperStyle =
     R"(style="rounded,dashed", color=grey55, fontcolor=grey40)";
 constexpr std::string_view quietArcStyle = R"(style=dashed, color=grey55, fontcolor=grey40)";
 
-// The error for output that ends at the given line, before its call graph
-// does.
-CallGraphError cutOff(std::size_t lastLine) {
-  return CallGraphError("gprof's output ends at line " + std::to_string(lastLine) +
-                        ", inside its call graph: it was cut off");
+// Throws the error for output that ends at the given line, before its call
+// graph does.
+[[noreturn]] void failCutOff(std::size_t lastLine) {
+  throw CallGraphError("gprof's output ends at line " + std::to_string(lastLine) +
+                       ", inside its call graph: it was cut off");
 }
 
 }  // namespace
@@ -464,7 +467,7 @@ CallGraph readCallGraph(std::istream &gprofOutput) {
         break;
       case Part::table:
         if (lines.cutShort()) {
-          throw cutOff(lines.number());
+          failCutOff(lines.number());
         }
         if (body.empty() || body == "\f" || body == "Index by function name") {
           blocks.end(tableLine);
@@ -481,7 +484,7 @@ CallGraph readCallGraph(std::istream &gprofOutput) {
     throw CallGraphError("gprof's output holds no call graph (no \"Call graph\" table)");
   }
   if (part != Part::index) {
-    throw cutOff(lines.number());
+    failCutOff(lines.number());
   }
   return graph;
 }
