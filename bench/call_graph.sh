@@ -45,8 +45,31 @@ synthetic() {
     }'
 }
 
-# The best of five runs' wall-clock time of a command, in microseconds.
+# The best of seven runs' wall-clock times of awk and of call-graph on file
+# $1, in microseconds, as "AWK READER". Their runs alternate, so that both
+# meet the same load of the machine.
 best_microseconds() {
+  local best_awk='' best_reader='' run
+  for run in 1 2 3 4 5 6 7; do
+    best_awk=$(fastest "$best_awk" awk '{n += NF} END {print n}' "$1")
+    best_reader=$(fastest "$best_reader" "$call_graph" arcs "$1")
+  done
+  echo "$best_awk $best_reader"
+}
+
+# The lesser of $1 (empty for none) and the microseconds that the command
+# after it takes.
+fastest() {
+  local best=$1 start elapsed
+  shift
+  start=${EPOCHREALTIME/./}
+  "$@" >/dev/null
+  elapsed=$((${EPOCHREALTIME/./} - start))
+  if [[ -z $best ]] || ((elapsed < best)); then best=$elapsed; fi
+  echo "$best"
+}
+
+seconds() {
   local best='' run start elapsed
   for run in 1 2 3 4 5; do
     start=${EPOCHREALTIME/./}
@@ -69,8 +92,7 @@ synthetic "$functions" lean >"$scratch/lean.txt"
 synthetic $((functions / 2)) full >"$scratch/half.txt"
 megabytes=$(($(stat -c %s "$scratch/graph.txt") / 1000000))
 
-awk_time=$(best_microseconds awk '{n += NF} END {print n}' "$scratch/graph.txt")
-reader_time=$(best_microseconds "$call_graph" arcs "$scratch/graph.txt")
+read -r awk_time reader_time < <(best_microseconds "$scratch/graph.txt")
 echo "call graph of $functions functions, $megabytes MB:"
 echo "  awk '{n += NF}'      $(seconds "$awk_time")"
 echo "  call-graph arcs      $(seconds "$reader_time")"

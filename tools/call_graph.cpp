@@ -32,13 +32,16 @@ int failure(std::string_view what) {
   return EXIT_FAILURE;
 }
 
-// Writes `text` to standard output, flushed: a full device shows only then.
-// Returns 0, or errno's cause of the failure.
-int written(const std::string &text) {
+// Writes the `what` ("dot" or "arcs") as `text` to standard output, flushed:
+// a full device shows only then. Returns the program's status.
+int written(std::string_view what, const std::string &text) {
   errno = 0;
-  const bool ok =
-      std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-  return ok ? 0 : (errno != 0 ? errno : EIO);
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {
+    return EXIT_SUCCESS;
+  }
+  const int cause = errno != 0 ? errno : EIO;
+  return failure(std::string("cannot write the ") + (what == "dot" ? "picture" : "arcs") + ": " +
+                 std::strerror(cause));
 }
 
 }  // namespace
@@ -75,12 +78,10 @@ int main(int argc, char **argv) {
     } else {
       writeArcs(graph, out);
     }
+    // The graph is left to the system, which takes it back at once: freeing
+    // a large program's names one by one would take a tenth of the run.
+    std::exit(written(what, out.str()));
   } catch (const CallGraphError &error) {
     return failure(source + ": " + error.what());
   }
-  if (const int cause = written(out.str())) {
-    return failure(std::string("cannot write the ") + (what == "dot" ? "picture" : "arcs") + ": " +
-                   std::strerror(cause));
-  }
-  return EXIT_SUCCESS;
 }

@@ -251,7 +251,8 @@ class BlockReader {
  public:
   explicit BlockReader(CallGraph &graph) : graph_(graph) {}
 
-  // Reads a line of the table, which is not empty (its end is trimmed).
+  // Reads a line of the table, which is not empty (its blanks at either end
+  // trimmed).
   void read(const TableLine &line, std::string_view text) {
     std::string_view rest = text;
     const std::string_view first = nextField(rest);
@@ -364,6 +365,11 @@ class BlockReader {
     // emplace would twice.
     const auto found = graph_.functions.emplace(std::string(bare), std::nullopt).first;
     if (near) {
+      // gprof numbers its functions from 1: the largest index is close to
+      // their count, and sizing the table for it spares rehashing it.
+      if (number > graph_.functions.bucket_count()) {
+        graph_.functions.reserve(2 * number);
+      }
       byIndex_.resize(std::max(byIndex_.size(), number + 1));
       byIndex_[number] = &*found;
     }
@@ -473,7 +479,7 @@ CallGraph readCallGraph(std::istream &gprofOutput) {
           blocks.end(tableLine);
           part = body.empty() ? part : Part::index;
         } else {
-          blocks.read(tableLine, line);
+          blocks.read(tableLine, body);
         }
         break;
       case Part::index:
