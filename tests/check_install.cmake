@@ -14,7 +14,7 @@
 # EXPECTED lists the installed files relative to the prefix. PROGRAM,
 # MEND_GMON and README are relative to the prefix too. REPORT_CHECK holds the
 # options that run_report.cmake needs for its call-graph check, but PROGRAM and SCRATCH;
-# with MEND_PROFILE (a MinGW-w64 build) the installed mend-gmon mends the
+# with MEND_PROFILE (a 64-bit MinGW-w64 build) the installed mend-gmon mends the
 # profile before gprof reads it.
 cmake_minimum_required(VERSION 3.25)
 

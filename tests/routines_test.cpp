@@ -290,6 +290,10 @@ class ExhaustedMemoryTest : public testing::TestWithParam<MemoryCase> {};
 // Tests that a result or scratch array that cannot be allocated ends the
 // program with a message, rather than a write through a null pointer.
 TEST_P(ExhaustedMemoryTest, EndsTheProgramWithAMessage) {
+#if defined(RACINE_UNDER_QEMU)
+  GTEST_SKIP() << "qemu-user does not enforce the address-space limit that makes an "
+                  "allocation fail";
+#endif
   EXPECT_EXIT(runOutOfMemory(GetParam()), testing::ExitedWithCode(1),
               "racine: out of memory for an array of 4194304 integers");
 }
