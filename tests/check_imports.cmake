@@ -1,7 +1,11 @@
 # check_imports.cmake: a Windows executable that runs with nothing beside it
 # imports only the system's DLLs.
 #
-#   cmake -DPROGRAM=racine.exe -DOBJDUMP=x86_64-w64-mingw32-objdump -P check_imports.cmake
+#   cmake -DPROGRAM=racine.exe -DOBJDUMP=x86_64-w64-mingw32-objdump -DFORMAT=pei-x86-64
+#         -P check_imports.cmake
+#
+# FORMAT is objdump's name of the executable's format: pei-x86-64 for 64-bit
+# Windows, pei-i386 for 32-bit.
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND "${OBJDUMP}" -p "${PROGRAM}"
@@ -9,8 +13,8 @@ execute_process(COMMAND "${OBJDUMP}" -p "${PROGRAM}"
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} could not read ${PROGRAM}")
 endif()
-if(NOT headers MATCHES "file format pei-x86-64")
-  message(FATAL_ERROR "${PROGRAM} is not a PE32+ x86-64 executable")
+if(NOT headers MATCHES "file format ${FORMAT}\n")
+  message(FATAL_ERROR "${PROGRAM} is not a ${FORMAT} executable")
 endif()
 if(NOT headers MATCHES "Subsystem[ \t]+0+3[ \t]")
   message(FATAL_ERROR "${PROGRAM} is not a console program")
