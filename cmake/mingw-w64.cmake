@@ -32,8 +32,6 @@ endif()
 set(CMAKE_CXX_COMPILER "${RACINE_MINGW_CXX}")
 set(CMAKE_C_COMPILER "${RACINE_MINGW_C}")
 set(CMAKE_RC_COMPILER "${RACINE_TARGET}-windres")
-# The compilers' -posix suffix hides from CMake the prefix of their binutils.
-set(CMAKE_NM "${RACINE_TARGET}-nm")
 
 set(CMAKE_FIND_ROOT_PATH "/usr/${RACINE_TARGET}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
