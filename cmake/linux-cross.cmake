@@ -4,10 +4,10 @@
 #   cmake -DRACINE_TARGET=aarch64-linux-gnu --toolchain cmake/linux-cross.cmake ...
 #
 # for aarch64-linux-gnu, arm-linux-gnueabihf, s390x-linux-gnu or i686-linux-gnu.
-# The target's programs run here under Debian's qemu-user with the target's
-# libraries, or, where this machine runs them itself (i686 on x86-64), through
-# the target's own dynamic loader; CMAKE_CROSSCOMPILING_EMULATOR, when set,
-# names another way.
+# The target's programs run here through the target's own dynamic loader
+# with the target's libraries, under Debian's qemu-user where this machine
+# cannot run them itself (it can i686 ones on x86-64);
+# CMAKE_CROSSCOMPILING_EMULATOR, when set, names another way.
 
 # CMake reads this file again for each try-compile, which sees only the
 # variables listed here.
@@ -58,15 +58,24 @@ endif()
 set(RACINE_GPROF "${RACINE_CROSS_GPROF}" CACHE STRING "gprof for the target's executables")
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  # An x86-64 machine runs i686 programs itself: the loader of the target's C
-  # library runs them with the target's libraries, where the kernel allows.
-  set(loader "${target_root}/lib/ld-linux.so.2")
-  if(RACINE_TARGET STREQUAL "i686-linux-gnu" AND CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL "x86_64"
-     AND EXISTS "${loader}")
+  # The target's programs start through the loader of its C library, which
+  # finds the target's libraries. qemu-user 7.2, left to load the loader
+  # itself (its -L), hangs the child of an aarch64 program's fork; started
+  # as the program, the loader has no such trouble.
+  file(GLOB loader "${target_root}/lib/ld*.so.[0-9]")
+  list(LENGTH loader loaders)
+  if(NOT loaders EQUAL 1)
+    message(FATAL_ERROR
+      "The ${RACINE_TARGET} build found no single loader of the target's C library in "
+      "${target_root}/lib (${loader}): install Debian's g++-${RACINE_TARGET} package.")
+  endif()
+  set(start_with_loader "${loader}" --library-path "${target_root}/lib")
+  # An x86-64 machine runs i686 programs itself, where its kernel allows.
+  if(RACINE_TARGET STREQUAL "i686-linux-gnu" AND CMAKE_HOST_SYSTEM_PROCESSOR STREQUAL "x86_64")
     execute_process(COMMAND "${loader}" --version
       RESULT_VARIABLE loader_status OUTPUT_QUIET ERROR_QUIET)
     if(loader_status EQUAL 0)
-      set(CMAKE_CROSSCOMPILING_EMULATOR "${loader}" --library-path "${target_root}/lib")
+      set(CMAKE_CROSSCOMPILING_EMULATOR ${start_with_loader})
     endif()
   endif()
 endif()
@@ -77,5 +86,5 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
       "The ${RACINE_TARGET} build runs its programs and tests under qemu-${qemu_name}: "
       "install Debian's qemu-user package.")
   endif()
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${RACINE_QEMU}" -L "${target_root}")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${RACINE_QEMU}" ${start_with_loader})
 endif()
