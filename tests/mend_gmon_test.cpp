@@ -148,8 +148,6 @@ const std::vector<BadFile> badFiles = {
      "not a whole profile: its header and histogram should take 8 bytes"},
     {"LinuxProfile", linuxProfile(),
      "a profile in the GNU format (a Linux gmon.out), which has no padding to mend"},
-    {"Profile32Bit", profile32(),
-     "a 32-bit profile: only a 64-bit program's profile has padding to mend"},
     {"OtherFile", textFile(), "not a MinGW-w64 profile: its version is 0x"},
 };
 
@@ -166,6 +164,14 @@ TEST_P(ProfileFaultTest, SaysWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(BadFiles, ProfileFaultTest, testing::ValuesIn(badFiles),
                          testing::PrintToStringParamName());
+
+// Tests that a 32-bit profile is told apart, and is no 64-bit one.
+TEST(ProfileFaultTest, TellsA32BitProfileApart) {
+  EXPECT_TRUE(isProfile32(profile32()));
+  EXPECT_FALSE(isProfile32(racineProfile));
+  EXPECT_EQ("a 32-bit profile: only a 64-bit program's profile has padding to mend",
+            profileFault(profile32()));
+}
 
 // Tests that whole profiles, with or without arcs or histogram, have no fault.
 TEST(ProfileFaultTest, FindsNoneInAWholeProfile) {
@@ -424,6 +430,20 @@ TEST_F(MendGmonProgramTest, LeavesAMendedProfileUntouched) {
   const auto written = fs::last_write_time(path("gmon.out"));
   EXPECT_EQ(mended, run({"gmon.out"}));
   EXPECT_EQ(profileOf(64, mendedArcs), contents("gmon.out"));
+  EXPECT_EQ(written, fs::last_write_time(path("gmon.out")));
+}
+
+// Tests that a 32-bit profile, whose counts are true as they are, is left
+// untouched with a word that there is nothing to mend, and status 0.
+TEST_F(MendGmonProgramTest, SaysA32BitProfileNeedsNoMending) {
+  write("gmon.out", profile32());
+  const auto written = fs::last_write_time(path("gmon.out"));
+  EXPECT_EQ((Outcome{0,
+                     "mend-gmon: gmon.out is a 32-bit profile, whose counts need no mending; it "
+                     "is left as it was\n",
+                     ""}),
+            run({"gmon.out"}));
+  EXPECT_EQ(profile32(), contents("gmon.out"));
   EXPECT_EQ(written, fs::last_write_time(path("gmon.out")));
 }
 

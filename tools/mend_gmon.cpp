@@ -206,6 +206,16 @@ bool writeZeroes(int descriptor, const ByteRun &run) {
   return true;
 }
 
+// Writes `text` to standard output; returns the status to end with, having
+// said why on standard error when the text could not be written.
+int print(const std::string &text) {
+  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "mend-gmon: cannot write to standard output%s\n", because(errno).c_str());
+    return EXIT_FAILURE;
+  }
+  return EXIT_SUCCESS;
+}
+
 // Mends the profile `file`, open as `descriptor`; returns the status to end
 // with, having said why on standard error when it is not 0.
 int mendOpen(const std::string &file, int descriptor) {
@@ -221,6 +231,11 @@ int mendOpen(const std::string &file, int descriptor) {
       readWhole(descriptor, static_cast<std::size_t>(status.st_size), fault);
   if (!profile) {
     return failure(file, fault + leftAsItWas);
+  }
+  if (isProfile32(*profile)) {
+    // Nothing is wrong: the user mends every MinGW-w64 profile alike.
+    return print("mend-gmon: " + file + " is a 32-bit profile, whose counts need no mending" +
+                 leftAsItWas + "\n");
   }
   if (const auto wrong = profileFault(*profile)) {
     return failure(file, "is " + *wrong + leftAsItWas);
@@ -275,16 +290,6 @@ constexpr std::string_view help =
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"
     "  --         end of the options: FILE may then start with '-'\n";
-
-// Writes `text` to standard output; returns the status to end with, having
-// said why on standard error when the text could not be written.
-int print(const std::string &text) {
-  if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "mend-gmon: cannot write to standard output%s\n", because(errno).c_str());
-    return EXIT_FAILURE;
-  }
-  return EXIT_SUCCESS;
-}
 
 // Gives the usage on standard error after `complaint`; returns status 2.
 int misused(const std::string &complaint) {

@@ -42,13 +42,18 @@ std::string hex(std::uint32_t word) {
 
 }  // namespace
 
+bool isProfile32(const Bytes &profile) {
+  const std::size_t size = profile.size();
+  return size >= versionOffset32 + 4 && wordAt(profile, versionOffset32) == mingwVersion &&
+         (size < versionOffset + 4 || wordAt(profile, versionOffset) != mingwVersion);
+}
+
 std::optional<std::string> profileFault(const Bytes &profile) {
   const std::size_t size = profile.size();
   if (size >= gnuMagic.size() && std::equal(gnuMagic.begin(), gnuMagic.end(), profile.begin())) {
     return "a profile in the GNU format (a Linux gmon.out), which has no padding to mend";
   }
-  if (size >= versionOffset32 + 4 && wordAt(profile, versionOffset32) == mingwVersion &&
-      (size < versionOffset + 4 || wordAt(profile, versionOffset) != mingwVersion)) {
+  if (isProfile32(profile)) {
     return "a 32-bit profile: only a 64-bit program's profile has padding to mend";
   }
   if (size < headerSize) {

@@ -23,6 +23,10 @@ using Bytes = std::vector<unsigned char>;
 // per 4 bytes of code, so this covers a program of 128 MiB of code.
 constexpr std::size_t largestProfile = std::size_t{64} << 20U;
 
+// Whether `profile` starts as a 32-bit MinGW-w64 program's gmon.out: its
+// counts fill their 4-byte fields and gprof reads them true, unmended.
+bool isProfile32(const Bytes &profile);
+
 // What keeps `profile` from being a whole 64-bit MinGW-w64 profile, said as
 // the end of a sentence about the file ("is ..."), or nothing when it is one.
 std::optional<std::string> profileFault(const Bytes &profile);
