@@ -65,8 +65,9 @@ TEST_P(ReadCallGraphTest, ReadsEveryArcAndCount) {
   EXPECT_EQ(GetParam().arcs, graph.arcs);
   for (const auto &[function, calls] : GetParam().functions) {
     SCOPED_TRACE(function);
-    ASSERT_EQ(1U, graph.functions.count(function));
-    EXPECT_EQ(calls, graph.functions.at(function));
+    const Function *found = graph.functions.find(function);
+    ASSERT_NE(nullptr, found);
+    EXPECT_EQ(calls, found->calls);
   }
 }
 

@@ -4,9 +4,84 @@
 #include "gprof_call_graph.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <iterator>
+
+/* =============================== Functions ================================ */
+
+// Reading a large call graph is mostly looking names up: the table finds a
+// name in one place of its index, most often, and grows by copying that index
+// alone, never reading the names again.
+
+const Function *FunctionTable::find(std::string_view name) const {
+  if (slots_.empty()) {
+    return nullptr;
+  }
+  const Slot slot =
+      slots_[slotOf(name, static_cast<std::uint32_t>(std::hash<std::string_view>{}(name)))];
+  return slot.function == 0 ? nullptr : &functions_[slot.function - 1];
+}
+
+Function &FunctionTable::insert(std::string_view name) {
+  // Half the places stay free, so that a name is found in few of them.
+  if (2 * (functions_.size() + 1) > slots_.size()) {
+    grow();
+  }
+  const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+  Slot &slot = slots_[slotOf(name, hash)];
+  if (slot.function != 0) {
+    return functions_[slot.function - 1];
+  }
+  if (functions_.size() == std::size_t{1} << 31) {
+    throw CallGraphError(
+        "gprof's output names more than 2^31 functions, which call-graph cannot hold");
+  }
+  functions_.push_back({kept(name), std::nullopt});
+  slot = {hash, static_cast<std::uint32_t>(functions_.size())};
+  return functions_.back();
+}
+
+// The place of the index that holds `name`, whose hash is `hash`, or the free
+// place where it would go. The index has a free place at least.
+std::size_t FunctionTable::slotOf(std::string_view name, std::uint32_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t place = hash & mask;; place = (place + 1) & mask) {
+    const Slot slot = slots_[place];
+    if (slot.function == 0 || (slot.hash == hash && functions_[slot.function - 1].name == name)) {
+      return place;
+    }
+  }
+}
+
+// Doubles the index (its size stays a power of two), placing each function
+// anew from its hash.
+void FunctionTable::grow() {
+  std::vector<Slot> old(std::max<std::size_t>(1024, 2 * slots_.size()));
+  old.swap(slots_);
+  for (const Slot slot : old) {
+    if (slot.function != 0) {
+      slots_[slotOf(functions_[slot.function - 1].name, slot.hash)] = slot;
+    }
+  }
+}
+
+// A copy of `name` in the table's own blocks of memory, which never move.
+std::string_view FunctionTable::kept(std::string_view name) {
+  constexpr std::size_t blockSize = std::size_t{1} << 16;
+  if (name.size() > nameRoom_) {
+    nameRoom_ = std::max(blockSize, name.size());
+    nameBlocks_.push_back(std::make_unique_for_overwrite<char[]>(nameRoom_));
+    nameEnd_ = nameBlocks_.back().get();
+  }
+  const std::string_view copy(nameEnd_, name.size());
+  std::copy(name.begin(), name.end(), nameEnd_);
+  nameEnd_ += name.size();
+  nameRoom_ -= name.size();
+  return copy;
+}
 
 namespace {
 
@@ -92,9 +167,9 @@ class LineReader {
   std::string gathered_;
 };
 
-// The helpers below test characters one by one: std::string_view's
-// find_first_of and kin call memchr on their set for every character.
-// Lambdas, so that the algorithms that take them inline them.
+// The helpers below test characters one by one: std::string_view's find and
+// kin call memchr, which costs more than it saves on fields of a few
+// characters. Lambdas, so that the algorithms that take them inline them.
 constexpr auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
 constexpr auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
 
@@ -107,9 +182,36 @@ std::string_view trimmedEnd(std::string_view line) {
   return line;
 }
 
+// How many spaces start `text`. gprof pads its columns with long runs of
+// them, which are passed over eight at a time.
+std::size_t leadingSpaces(std::string_view text) {
+  constexpr std::uint64_t eightSpaces = 0x2020202020202020;
+  std::size_t count = 0;
+  for (; text.size() - count >= 8; count += 8) {
+    std::uint64_t eight = 0;
+    std::memcpy(&eight, text.data() + count, 8);
+    if (const std::uint64_t differ = eight ^ eightSpaces; differ != 0) {
+      // The first byte of the text is the lowest of the word on a
+      // little-endian machine, its highest on a big-endian one.
+      const int bits = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                  : std::countl_zero(differ);
+      return count + static_cast<std::size_t>(bits / 8);
+    }
+  }
+  while (count < text.size() && text[count] == ' ') {
+    ++count;
+  }
+  return count;
+}
+
 std::string_view trimmedStart(std::string_view text) {
-  const auto *start = std::find_if_not(text.begin(), text.end(), isBlank);
-  return text.substr(static_cast<std::size_t>(start - text.begin()));
+  for (;;) {
+    text.remove_prefix(leadingSpaces(text));
+    if (!text.starts_with('\t')) {
+      return text;
+    }
+    text.remove_prefix(1);
+  }
 }
 
 // The first blank-separated field of `rest`, which is left after it.
@@ -122,9 +224,13 @@ std::string_view nextField(std::string_view &rest) {
   return field;
 }
 
-bool allDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
+// Where the run of digits that starts at `from` ends.
+std::size_t digitsEnd(std::string_view text, std::size_t from) {
+  return static_cast<std::size_t>(std::find_if_not(text.begin() + from, text.end(), isDigit) -
+                                  text.begin());
 }
+
+bool allDigits(std::string_view text) { return !text.empty() && digitsEnd(text, 0) == text.size(); }
 
 // A count as gprof prints it, or the "N+M" of recursive calls.
 bool isCountField(std::string_view text) {
@@ -132,12 +238,13 @@ bool isCountField(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return isDigit(c) || c == '+'; });
 }
 
-// gprof's times and percentages: "0.00", "100.0".
+// gprof's times and percentages: "0.00", "100.0", "3".
 bool isDecimal(std::string_view text) {
-  const std::size_t point = text.find('.');
-  return point == std::string_view::npos
-             ? allDigits(text)
-             : allDigits(text.substr(0, point)) && allDigits(text.substr(point + 1));
+  const std::size_t point = digitsEnd(text, 0);
+  if (point == 0 || point == text.size()) {
+    return point != 0;
+  }
+  return text[point] == '.' && allDigits(text.substr(point + 1));
 }
 
 // Qualifiers that may follow a demangled parameter list: "S::get() const &".
@@ -201,18 +308,19 @@ class TableLine {
   // The count that `digits` spell; a field that is not a count, or holds the
   // "N+M" of recursive calls, is an error.
   [[nodiscard]] std::uint64_t count(std::string_view digits) const {
-    if (digits.find('+') != std::string_view::npos) {
+    std::uint64_t value = 0;
+    const char *last = digits.data() + digits.size();
+    const auto [end, error] = std::from_chars(digits.data(), last, value);
+    if (error == std::errc() && end == last) {
+      return value;
+    }
+    if (std::find(digits.begin(), digits.end(), '+') != digits.end()) {
       failRecursive();
     }
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error == std::errc::result_out_of_range) {
       fail("has a count too large for 64 bits");
     }
-    if (error != std::errc() || end != digits.data() + digits.size()) {
-      failMalformed();
-    }
-    return value;
+    failMalformed();
   }
 
   // The name of "NAME [INDEX]", the rest of a line, and its index. The name
@@ -224,20 +332,37 @@ class TableLine {
     if (rest.starts_with('[')) {
       fail("has no function name");
     }
-    const std::size_t open = rest.rfind(" [");
-    if (open == std::string_view::npos || !rest.ends_with(']') ||
-        !allDigits(rest.substr(open + 2, rest.size() - open - 3))) {
+    // " [N]" ends the line; the name may hold brackets of its own.
+    if (!rest.ends_with(']')) {
       failMalformed();
     }
-    const std::string_view name = rest.substr(0, open);
-    if (name.find("<cycle ") != std::string_view::npos) {
+    std::size_t digits = rest.size() - 1;
+    while (digits > 0 && isDigit(rest[digits - 1])) {
+      --digits;
+    }
+    if (digits + 1 == rest.size() || digits < 2 || rest[digits - 1] != '[' ||
+        rest[digits - 2] != ' ') {
+      failMalformed();
+    }
+    const std::string_view name = rest.substr(0, digits - 2);
+    bool cycle = false;
+    bool gprofs = !name.empty();
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      // Letters, digits and most punctuation lie above the blanks and '<'.
+      const char c = name[i];
+      if (c > ' ' && c != '<') {
+        continue;
+      }
+      cycle = cycle || name.substr(i).starts_with("<cycle ");
+      gprofs = gprofs && c != '\t' && (c != ' ' || i + 1 == name.size() || name[i + 1] != ' ');
+    }
+    if (cycle) {
       fail("records a cycle of recursive calls, which call-graph does not read");
     }
-    if (name.empty() || name.find("  ") != std::string_view::npos ||
-        name.find('\t') != std::string_view::npos) {
+    if (!gprofs) {
       fail("has no function name, or one that is not gprof's");
     }
-    return {name, rest.substr(open + 1)};
+    return {name, rest.substr(digits - 1)};
   }
 
  private:
@@ -308,10 +433,10 @@ class BlockReader {
       line.fail("is a second function line in one block");
     }
     Function &function = functionNamed(name, ownIndex);
-    function.second = calls;
-    function_ = &function.first;
+    function.calls = calls;
+    function_ = &function;
     for (Arc &arc : callers_) {
-      arc.callee = *function_;
+      arc.callee = function.name;
       graph_.arcs.push_back(arc);
     }
     callers_.clear();
@@ -329,8 +454,9 @@ class BlockReader {
       line.failMalformed();
     }
     const std::string_view counts = nextField(rest);
-    const std::size_t slash = counts.find('/');
-    if (slash == std::string_view::npos) {
+    const auto slash =
+        static_cast<std::size_t>(std::find(counts.begin(), counts.end(), '/') - counts.begin());
+    if (slash == counts.size()) {
       line.failMalformed();
     }
     const std::uint64_t count = line.count(counts.substr(0, slash));
@@ -338,46 +464,37 @@ class BlockReader {
     const auto [name, index] = line.nameAndIndex(rest);
     // A callee's line repeats an arc that its own block gives as a caller's.
     if (function_ == nullptr) {
-      callers_.push_back({functionNamed(name, index).first, {}, count});
+      callers_.push_back({functionNamed(name, index).name, {}, count});
     }
   }
 
-  using Function = decltype(CallGraph::functions)::value_type;
-
-  // The graph's entry for the function that gprof names `name` under its
-  // index "[N]", made when it is new. Lookups in a large table are most of
-  // what reading costs, and gprof repeats a function's index on every line
-  // that names it: the entry of an index seen before is found by the index,
-  // once its name is checked. An index far beyond those seen is looked up by
-  // name only, so that it cannot make the reader hold memory.
+  // The graph's function that gprof names `name` under its index "[N]", made
+  // when it is new. gprof repeats a function's index on every line that
+  // names it: the function of an index seen before is found by the index,
+  // once its name is checked, and only a new one is looked up by name. An
+  // index far beyond the functions known is looked up by name only, so that
+  // no line can make the reader hold more than the functions that it names.
   Function &functionNamed(std::string_view name, std::string_view index) {
     const std::string_view bare = withoutParameters(name);
     const std::string_view digits = index.substr(1, index.size() - 2);
     std::size_t number = 0;
     const bool parsed =
         std::from_chars(digits.data(), digits.data() + digits.size(), number).ec == std::errc();
-    const bool near = parsed && number < 2 * byIndex_.size() + 4096;
+    const bool near = parsed && number < 2 * graph_.functions.size() + 4096;
     if (near && number < byIndex_.size() && byIndex_[number] != nullptr &&
-        byIndex_[number]->first == bare) {
+        byIndex_[number]->name == bare) {
       return *byIndex_[number];
     }
-    // Mostly a new name: emplace looks it up once, where find and then
-    // emplace would twice.
-    const auto found = graph_.functions.emplace(std::string(bare), std::nullopt).first;
+    Function &function = graph_.functions.insert(bare);
     if (near) {
-      // gprof numbers its functions from 1: the largest index is close to
-      // their count, and sizing the table for it spares rehashing it.
-      if (number > graph_.functions.bucket_count()) {
-        graph_.functions.reserve(2 * number);
-      }
       byIndex_.resize(std::max(byIndex_.size(), number + 1));
-      byIndex_[number] = &*found;
+      byIndex_[number] = &function;
     }
-    return *found;
+    return function;
   }
 
   CallGraph &graph_;
-  const std::string *function_ = nullptr;
+  const Function *function_ = nullptr;
   std::vector<Arc> callers_;
   bool spontaneous_ = false;
   std::vector<Function *> byIndex_;
@@ -498,14 +615,14 @@ CallGraph readCallGraph(std::istream &gprofOutput) {
 void requireRacinesFunctions(const CallGraph &graph) {
   const bool racines = std::any_of(
       std::begin(racineFunctions), std::end(racineFunctions), [&](const OwnFunction &own) {
-        return own.name != "main" && graph.functions.find(own.name) != graph.functions.end();
+        return own.name != "main" && graph.functions.find(own.name) != nullptr;
       });
   if (racines) {
     return;
   }
   const bool mangled =
-      std::any_of(graph.functions.begin(), graph.functions.end(), [](const auto &function) {
-        return function.first.starts_with("_Z") || function.first.starts_with("__Z");
+      std::any_of(graph.functions.begin(), graph.functions.end(), [](const Function &function) {
+        return function.name.starts_with("_Z") || function.name.starts_with("__Z");
       });
   throw CallGraphError(
       mangled ? "gprof's output names functions in their mangled form (as _Z11racineCarrei): run "
@@ -525,13 +642,13 @@ void writeDot(const CallGraph &graph, std::ostream &out) {
          "  node [shape=box, fontname=\"Helvetica\"];\n"
          "  edge [fontname=\"Helvetica\"];\n";
   for (const OwnFunction &own : racineFunctions) {
-    const auto function = graph.functions.find(own.name);
-    if (function == graph.functions.end()) {
+    const Function *function = graph.functions.find(own.name);
+    if (function == nullptr) {
       continue;
     }
     // Graphviz's \\n breaks the label's line.
     std::string label = escaped(own.name);
-    if (const auto &calls = function->second) {
+    if (const auto &calls = function->calls) {
       label += "\\n" + std::to_string(*calls) + (*calls == 1 ? " call" : " calls");
     }
     out << "  " << quoted(own.name) << " [label=\"" << label << "\", "

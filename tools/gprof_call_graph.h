@@ -17,17 +17,23 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <deque>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-// caller called callee `count` times. The names are views of the keys of the
+// Output that is not a call graph as gprof prints it, holds none, was cut
+// off, or could not be read. The message names the line when there is one.
+class CallGraphError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// caller called callee `count` times. The names are views of the names of the
 // call graph's functions.
 struct Arc {
   std::string_view caller;
@@ -37,21 +43,54 @@ struct Arc {
   bool operator==(const Arc &other) const = default;
 };
 
-// Hashes a function's name, so that the call graph finds a name from a view of
-// it without making a string.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const {
-    return std::hash<std::string_view>{}(name);
-  }
+// A function that the call graph names, with the number of times it was
+// called when gprof gives one (it gives none for a function that has no block
+// of its own, or whose callers are all uninstrumented).
+struct Function {
+  std::string_view name;
+  std::optional<std::uint64_t> calls;
+};
+
+// The functions of a call graph, found by name. Each name is kept once, in
+// blocks of memory that never move, so the views of it last as long as the
+// table; a function keeps its address too.
+class FunctionTable {
+ public:
+  // The function of that name, or null.
+  [[nodiscard]] const Function *find(std::string_view name) const;
+
+  // The function of that name, made with no count when it is new. Throws
+  // CallGraphError beyond the 2^31 functions that the table can hold.
+  Function &insert(std::string_view name);
+
+  [[nodiscard]] std::size_t size() const { return functions_.size(); }
+
+  // Every function, in the order the table met them.
+  [[nodiscard]] std::deque<Function>::const_iterator begin() const { return functions_.begin(); }
+  [[nodiscard]] std::deque<Function>::const_iterator end() const { return functions_.end(); }
+
+ private:
+  // A place of the index: the low 32 bits of a name's hash, which also give
+  // its first place, and the function's position in functions_ plus one (0
+  // for a free place). Comparing hashes first spares most reads of names.
+  struct Slot {
+    std::uint32_t hash;
+    std::uint32_t function;
+  };
+
+  [[nodiscard]] std::size_t slotOf(std::string_view name, std::uint32_t hash) const;
+  void grow();
+  std::string_view kept(std::string_view name);
+
+  std::deque<Function> functions_;
+  std::vector<Slot> slots_;
+  std::vector<std::unique_ptr<char[]>> nameBlocks_;
+  char *nameEnd_ = nullptr;
+  std::size_t nameRoom_ = 0;
 };
 
 struct CallGraph {
-  // Every function that the call graph names, with the number of times it
-  // was called when gprof gives one (it gives none for a function that has no
-  // block of its own, or whose callers are all uninstrumented).
-  std::unordered_map<std::string, std::optional<std::uint64_t>, NameHash, std::equal_to<>>
-      functions;
+  FunctionTable functions;
   // The arcs in the order of their callers' lines.
   std::vector<Arc> arcs;
 
@@ -62,13 +101,6 @@ struct CallGraph {
   CallGraph(CallGraph &&) = default;
   CallGraph &operator=(CallGraph &&) = default;
   ~CallGraph() = default;
-};
-
-// Output that is not a call graph as gprof prints it, holds none, was cut
-// off, or could not be read. The message names the line when there is one.
-class CallGraphError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 // The longest line that the reader takes: far beyond any name that gprof
