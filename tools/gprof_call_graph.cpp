@@ -57,14 +57,21 @@ std::size_t FunctionTable::slotOf(std::string_view name, std::uint32_t hash) con
 }
 
 // Doubles the index (its size stays a power of two), placing each function
-// anew from its hash.
+// anew from its hash alone: the names differ, and reading them would cost a
+// miss of the cache each.
 void FunctionTable::grow() {
   std::vector<Slot> old(std::max<std::size_t>(1024, 2 * slots_.size()));
   old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
   for (const Slot slot : old) {
-    if (slot.function != 0) {
-      slots_[slotOf(functions_[slot.function - 1].name, slot.hash)] = slot;
+    if (slot.function == 0) {
+      continue;
     }
+    std::size_t place = slot.hash & mask;
+    while (slots_[place].function != 0) {
+      place = (place + 1) & mask;
+    }
+    slots_[place] = slot;
   }
 }
 
