@@ -12,6 +12,15 @@
 
 /* =============================== Functions ================================ */
 
+namespace {
+
+// The hash of a name that the table places it by.
+std::uint32_t hashOf(std::string_view name) {
+  return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+}
+
+}  // namespace
+
 // Reading a large call graph is mostly looking names up: the table finds a
 // name in one place of its index, most often, and grows by copying that index
 // alone, never reading the names again.
@@ -20,8 +29,7 @@ const Function *FunctionTable::find(std::string_view name) const {
   if (slots_.empty()) {
     return nullptr;
   }
-  const Slot slot =
-      slots_[slotOf(name, static_cast<std::uint32_t>(std::hash<std::string_view>{}(name)))];
+  const Slot slot = slots_[slotOf(name, hashOf(name))];
   return slot.function == 0 ? nullptr : &functions_[slot.function - 1];
 }
 
@@ -30,7 +38,7 @@ Function &FunctionTable::insert(std::string_view name) {
   if (2 * (functions_.size() + 1) > slots_.size()) {
     grow();
   }
-  const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+  const std::uint32_t hash = hashOf(name);
   Slot &slot = slots_[slotOf(name, hash)];
   if (slot.function != 0) {
     return functions_[slot.function - 1];
@@ -255,7 +263,11 @@ bool isDecimal(std::string_view text) {
 }
 
 // Qualifiers that may follow a demangled parameter list: "S::get() const &".
+// Most names end with their parameter list, and are passed over at once.
 std::string_view withoutQualifiers(std::string_view name) {
+  if (name.ends_with(')')) {
+    return name;
+  }
   for (std::string_view before; before != name;) {
     before = name;
     for (const std::string_view qualifier : {"const", "volatile", "noexcept", "&"}) {
