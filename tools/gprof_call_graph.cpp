@@ -52,6 +52,12 @@ Function &FunctionTable::insert(std::string_view name) {
   return functions_.back();
 }
 
+void FunctionTable::prefetch(std::string_view name) const {
+  if (!slots_.empty()) {
+    __builtin_prefetch(&slots_[hashOf(name) & (slots_.size() - 1)]);
+  }
+}
+
 // The place of the index that holds `name`, whose hash is `hash`, or the free
 // place where it would go. The index has a free place at least.
 std::size_t FunctionTable::slotOf(std::string_view name, std::uint32_t hash) const {
@@ -408,7 +414,7 @@ class BlockReader {
     } else if (first.starts_with('[')) {
       readFunction(line, first, rest);
     } else if (first == "<spontaneous>") {
-      if (!rest.empty() || function_ != nullptr) {
+      if (!rest.empty() || functionRead_) {
         line.failMalformed();
       }
       spontaneous_ = true;
@@ -420,15 +426,28 @@ class BlockReader {
   // The block that the given line closes (the end of the table, when it is
   // not a block's end) must have had its function line.
   void end(const TableLine &line) {
-    if (function_ == nullptr && (spontaneous_ || !callers_.empty())) {
+    if (!functionRead_ && (spontaneous_ || !callers_.empty())) {
       line.fail("ends a block that has no function line");
     }
-    function_ = nullptr;
+    functionRead_ = false;
     callers_.clear();
     spontaneous_ = false;
   }
 
+  // Adds the function that waits to be added, at the end of the table.
+  void finish() { addWaitingFunction(); }
+
  private:
+  // A function's name as the graph keeps it, and the number of its index
+  // "[N]" when it is near those known (else far): an index far beyond the
+  // functions known is looked up by name only, so that no line can make the
+  // reader hold more than the functions that it names.
+  struct Key {
+    std::string_view bare;
+    std::size_t number;
+  };
+  static constexpr std::size_t far = static_cast<std::size_t>(-1);
+
   // "[8]  0.0  0.00  0.00  24  racineCarre(int) [8]", with no count when
   // gprof knows none.
   void readFunction(const TableLine &line, std::string_view index, std::string_view rest) {
@@ -448,17 +467,46 @@ class BlockReader {
     if (ownIndex != index) {
       line.failMalformed();
     }
-    if (function_ != nullptr) {
+    if (functionRead_) {
       line.fail("is a second function line in one block");
     }
-    Function &function = functionNamed(name, ownIndex);
-    function.calls = calls;
-    function_ = &function;
-    for (Arc &arc : callers_) {
-      arc.callee = function.name;
-      graph_.arcs.push_back(arc);
+    functionRead_ = true;
+    addWaitingFunction();
+    const Key key = keyOf(name, ownIndex);
+    // The arcs from the block's callers wait for their callee's name.
+    waitingArcs_ = graph_.arcs.size();
+    graph_.arcs.insert(graph_.arcs.end(), callers_.begin(), callers_.end());
+    if (Function *function = known(key)) {
+      function->calls = calls;
+      nameWaitingArcs(function->name);
+      return;
     }
-    callers_.clear();
+    // A new function: the table's place for it is fetched from memory while
+    // the lines up to the next function line are read, and it is added then.
+    graph_.functions.prefetch(key.bare);
+    waiting_ = true;
+    waitingBare_.assign(key.bare);
+    waitingNumber_ = key.number;
+    waitingCalls_ = calls;
+  }
+
+  // Adds the function of the last function line, if it waits, and names it
+  // in the arcs from its callers.
+  void addWaitingFunction() {
+    if (!waiting_) {
+      return;
+    }
+    waiting_ = false;
+    Function &function = functionOf({waitingBare_, waitingNumber_});
+    function.calls = waitingCalls_;
+    nameWaitingArcs(function.name);
+  }
+
+  void nameWaitingArcs(std::string_view callee) {
+    for (auto arc = graph_.arcs.begin() + static_cast<std::ptrdiff_t>(waitingArcs_);
+         arc != graph_.arcs.end(); ++arc) {
+      arc->callee = callee;
+    }
   }
 
   // "0.00  0.00  2/24  main [6]": a caller before the function line, a
@@ -482,41 +530,58 @@ class BlockReader {
     static_cast<void>(line.count(counts.substr(slash + 1)));  // the total, checked only
     const auto [name, index] = line.nameAndIndex(rest);
     // A callee's line repeats an arc that its own block gives as a caller's.
-    if (function_ == nullptr) {
-      callers_.push_back({functionNamed(name, index).name, {}, count});
+    if (!functionRead_) {
+      callers_.push_back({functionOf(keyOf(name, index)).name, {}, count});
     }
   }
 
-  // The graph's function that gprof names `name` under its index "[N]", made
-  // when it is new. gprof repeats a function's index on every line that
-  // names it: the function of an index seen before is found by the index,
-  // once its name is checked, and only a new one is looked up by name. An
-  // index far beyond the functions known is looked up by name only, so that
-  // no line can make the reader hold more than the functions that it names.
-  Function &functionNamed(std::string_view name, std::string_view index) {
-    const std::string_view bare = withoutParameters(name);
+  [[nodiscard]] Key keyOf(std::string_view name, std::string_view index) const {
     const std::string_view digits = index.substr(1, index.size() - 2);
     std::size_t number = 0;
     const bool parsed =
         std::from_chars(digits.data(), digits.data() + digits.size(), number).ec == std::errc();
     const bool near = parsed && number < 2 * graph_.functions.size() + 4096;
-    if (near && number < byIndex_.size() && byIndex_[number] != nullptr &&
-        byIndex_[number]->name == bare) {
-      return *byIndex_[number];
+    return {withoutParameters(name), near ? number : far};
+  }
+
+  // The function of a key's index, once its name is checked, or null. gprof
+  // repeats a function's index on every line that names it: only a new
+  // function is looked up by name, and lookups in a large table are most of
+  // what reading costs.
+  [[nodiscard]] Function *known(const Key &key) const {
+    return key.number < byIndex_.size() && byIndex_[key.number] != nullptr &&
+                   byIndex_[key.number]->name == key.bare
+               ? byIndex_[key.number]
+               : nullptr;
+  }
+
+  // The graph's function of a key, made when it is new. The function that
+  // waits is added first, as it may be the same.
+  Function &functionOf(const Key &key) {
+    if (Function *function = known(key)) {
+      return *function;
     }
-    Function &function = graph_.functions.insert(bare);
-    if (near) {
-      byIndex_.resize(std::max(byIndex_.size(), number + 1));
-      byIndex_[number] = &function;
+    addWaitingFunction();
+    Function &function = graph_.functions.insert(key.bare);
+    if (key.number != far) {
+      byIndex_.resize(std::max(byIndex_.size(), key.number + 1));
+      byIndex_[key.number] = &function;
     }
     return function;
   }
 
   CallGraph &graph_;
-  const Function *function_ = nullptr;
+  bool functionRead_ = false;
   std::vector<Arc> callers_;
   bool spontaneous_ = false;
   std::vector<Function *> byIndex_;
+  // The new function of the last function line, until the next one: its
+  // name, its index's number and its count, and the first of its arcs.
+  bool waiting_ = false;
+  std::string waitingBare_;
+  std::size_t waitingNumber_ = far;
+  std::optional<std::uint64_t> waitingCalls_;
+  std::size_t waitingArcs_ = 0;
 };
 
 /* ================================ Drawing ================================= */
@@ -613,6 +678,9 @@ CallGraph readCallGraph(std::istream &gprofOutput) {
         }
         if (body.empty() || body == "\f" || body == "Index by function name") {
           blocks.end(tableLine);
+          if (!body.empty()) {
+            blocks.finish();
+          }
           part = body.empty() ? part : Part::index;
         } else {
           blocks.read(tableLine, body);

@@ -65,6 +65,11 @@ class FunctionTable {
 
   [[nodiscard]] std::size_t size() const { return functions_.size(); }
 
+  // Fetches, without waiting for it, the part of the index where `name`
+  // would be inserted: the miss of the cache that a new name costs then
+  // overlaps the work done until it is inserted.
+  void prefetch(std::string_view name) const;
+
   // Every function, in the order the table met them.
   [[nodiscard]] std::deque<Function>::const_iterator begin() const { return functions_.begin(); }
   [[nodiscard]] std::deque<Function>::const_iterator end() const { return functions_.end(); }
