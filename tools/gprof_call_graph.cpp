@@ -203,15 +203,25 @@ std::string_view trimmedEnd(std::string_view line) {
   return line;
 }
 
-// How many spaces start `text`. gprof pads its columns with long runs of
-// them, which are passed over eight at a time.
-std::size_t leadingSpaces(std::string_view text) {
-  constexpr std::uint64_t eightSpaces = 0x2020202020202020;
+// Eight copies of the byte `c`, in a word.
+constexpr std::uint64_t eightOf(char c) {
+  return std::uint64_t{0x0101010101010101} * static_cast<unsigned char>(c);
+}
+
+// The first eight bytes at `at`, as a word.
+std::uint64_t eightBytes(const char *at) {
+  std::uint64_t eight = 0;
+  std::memcpy(&eight, at, 8);
+  return eight;
+}
+
+// How many copies of `c` start `text`. gprof pads its columns with long runs
+// of spaces, and draws its blocks' ends with dashes: runs that are passed
+// over eight bytes at a time.
+std::size_t leadingRun(std::string_view text, char c) {
   std::size_t count = 0;
   for (; text.size() - count >= 8; count += 8) {
-    std::uint64_t eight = 0;
-    std::memcpy(&eight, text.data() + count, 8);
-    if (const std::uint64_t differ = eight ^ eightSpaces; differ != 0) {
+    if (const std::uint64_t differ = eightBytes(text.data() + count) ^ eightOf(c); differ != 0) {
       // The first byte of the text is the lowest of the word on a
       // little-endian machine, its highest on a big-endian one.
       const int bits = std::endian::native == std::endian::little ? std::countr_zero(differ)
@@ -219,15 +229,34 @@ std::size_t leadingSpaces(std::string_view text) {
       return count + static_cast<std::size_t>(bits / 8);
     }
   }
-  while (count < text.size() && text[count] == ' ') {
+  while (count < text.size() && text[count] == c) {
     ++count;
   }
   return count;
 }
 
+// Whether `text` may hold a blank, a control character or '<', the bytes of
+// a name that need a closer look; most names hold none. A word's bytes below
+// 0x21, and those equal to '<', show in its high bits by the usual trick of
+// subtracting from each byte at once.
+bool mayHoldBlanksOrCycle(std::string_view text) {
+  constexpr std::uint64_t highBits = eightOf('\x80');
+  std::size_t at = 0;
+  for (; text.size() - at >= 8; at += 8) {
+    const std::uint64_t eight = eightBytes(text.data() + at);
+    const std::uint64_t angles = eight ^ eightOf('<');
+    if ((((eight - eightOf('\x21')) & ~eight) | ((angles - eightOf('\x01')) & ~angles)) &
+        highBits) {
+      return true;
+    }
+  }
+  return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '<'; });
+}
+
 std::string_view trimmedStart(std::string_view text) {
   for (;;) {
-    text.remove_prefix(leadingSpaces(text));
+    text.remove_prefix(leadingRun(text, ' '));
     if (!text.starts_with('\t')) {
       return text;
     }
@@ -372,14 +401,15 @@ class TableLine {
     const std::string_view name = rest.substr(0, digits - 2);
     bool cycle = false;
     bool gprofs = !name.empty();
-    for (std::size_t i = 0; i < name.size(); ++i) {
-      // Letters, digits and most punctuation lie above the blanks and '<'.
-      const char c = name[i];
-      if (c > ' ' && c != '<') {
-        continue;
+    if (mayHoldBlanksOrCycle(name)) {
+      for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c > ' ' && c != '<') {
+          continue;
+        }
+        cycle = cycle || name.substr(i).starts_with("<cycle ");
+        gprofs = gprofs && c != '\t' && (c != ' ' || i + 1 == name.size() || name[i + 1] != ' ');
       }
-      cycle = cycle || name.substr(i).starts_with("<cycle ");
-      gprofs = gprofs && c != '\t' && (c != ' ' || i + 1 == name.size() || name[i + 1] != ' ');
     }
     if (cycle) {
       fail("records a cycle of recursive calls, which call-graph does not read");
@@ -406,7 +436,7 @@ class BlockReader {
   void read(const TableLine &line, std::string_view text) {
     std::string_view rest = text;
     const std::string_view first = nextField(rest);
-    if (first.find_first_not_of('-') == std::string_view::npos) {
+    if (leadingRun(first, '-') == first.size()) {
       if (!rest.empty()) {
         line.failMalformed();
       }
