@@ -2,7 +2,8 @@
 # call_graph.sh: times call-graph on a synthetic call graph of a large program
 # against awk splitting the same file into fields, in the same run, and shows
 # that its memory follows the number of functions, not the size of the file.
-# Exits 1 when call-graph is slower than awk.
+# The awk is mawk, Debian's default awk, when it is installed, else the
+# system's awk. Exits 1 when call-graph is slower than that awk.
 #
 #   bench/call_graph.sh [build folder] [functions]   (default: build/bench, 220000)
 set -euo pipefail
@@ -13,6 +14,7 @@ functions=${2:-220000}
 cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target call-graph >/dev/null
 call_graph=$build/tools/call-graph
+if command -v mawk >/dev/null; then awk=mawk; else awk=awk; fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -51,7 +53,7 @@ synthetic() {
 best_microseconds() {
   local best_awk='' best_reader='' run
   for run in 1 2 3 4 5 6 7; do
-    best_awk=$(fastest "$best_awk" awk '{n += NF} END {print n}' "$1")
+    best_awk=$(fastest "$best_awk" "$awk" '{n += NF} END {print n}' "$1")
     best_reader=$(fastest "$best_reader" "$call_graph" arcs "$1")
   done
   echo "$best_awk $best_reader"
@@ -69,17 +71,7 @@ fastest() {
   echo "$best"
 }
 
-seconds() {
-  local best='' run start elapsed
-  for run in 1 2 3 4 5; do
-    start=${EPOCHREALTIME/./}
-    "$@" >/dev/null
-    elapsed=$((${EPOCHREALTIME/./} - start))
-    if [[ -z $best ]] || ((elapsed < best)); then best=$elapsed; fi
-  done
-  echo "$best"
-}
-
+# Microseconds $1 as seconds, to the millisecond.
 seconds() { printf '%d.%03d s' $(($1 / 1000000)) $(($1 / 1000 % 1000)); }
 
 # The peak resident memory of a command, in KiB.
@@ -94,13 +86,13 @@ megabytes=$(($(stat -c %s "$scratch/graph.txt") / 1000000))
 
 read -r awk_time reader_time < <(best_microseconds "$scratch/graph.txt")
 echo "call graph of $functions functions, $megabytes MB:"
-echo "  awk '{n += NF}'      $(seconds "$awk_time")"
+printf "  %-20s %s\n" "$awk '{n += NF}'" "$(seconds "$awk_time")"
 echo "  call-graph arcs      $(seconds "$reader_time")"
 for file in graph lean half; do
   printf '  peak memory on %-10s %6d KiB for %d MB\n' "$file.txt" \
     "$(peak_kib "$call_graph" arcs "$scratch/$file.txt")" $(($(stat -c %s "$scratch/$file.txt") / 1000000))
 done
 if ((reader_time > awk_time)); then
-  echo "call-graph is slower than awk on the same file" >&2
+  echo "call-graph is slower than $awk on the same file" >&2
   exit 1
 fi

@@ -122,6 +122,33 @@ INSTANTIATE_TEST_SUITE_P(RealRuns, ReadCallGraphTest,
 
 const std::string longName(1000000, 'n');
 
+// Callers whose indices leap ever further, each twice the last: the reader
+// must not hold memory for the indices that lie between, which would run to
+// exabytes.
+ReadCase leapingIndices() {
+  // The arcs view the callers' names, which outlive the case.
+  static const std::vector<std::string> callers = [] {
+    std::vector<std::string> names;
+    for (int caller = 1; caller <= 40; ++caller) {
+      names.push_back("f" + std::to_string(caller));
+    }
+    return names;
+  }();
+  ReadCase leaping{"LeapingIndices", "", {}, {{"racineCarre", 1}}};
+  std::string blocks;
+  std::uint64_t index = 4000;
+  for (const std::string &caller : callers) {
+    blocks += "                0.00    0.00       1/1           " + caller + " [" +
+              std::to_string(index) + "]\n";
+    leaping.arcs.push_back({caller, "racineCarre", 1});
+    leaping.functions.emplace_back(caller, std::nullopt);
+    index = 2 * index + 4000;
+  }
+  leaping.gprofOutput =
+      table(blocks + "[1]      0.0    0.00    0.00       1         racineCarre(int) [1]\n");
+  return leaping;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Excerpts, ReadCallGraphTest,
     testing::ValuesIn(std::vector<ReadCase>{
@@ -166,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                "-----------------------------------------------\n"),
          {{longName, "racineCarre", 1}},
          {{longName, std::nullopt}, {"racineCarre", 1}}},
+        leapingIndices(),
     }),
     testing::PrintToStringParamName());
 
