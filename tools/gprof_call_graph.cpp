@@ -190,7 +190,9 @@ class LineReader {
 
 // The helpers below test characters one by one: std::string_view's find and
 // kin call memchr, which costs more than it saves on fields of a few
-// characters. Lambdas, so that the algorithms that take them inline them.
+// characters. Lambdas, so that the algorithms that take them inline them;
+// those that split a line into its fields are declared inline, as each runs
+// several times a line, where a call would cost as much as their work.
 constexpr auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
 constexpr auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
 
@@ -218,7 +220,7 @@ std::uint64_t eightBytes(const char *at) {
 // How many copies of `c` start `text`. gprof pads its columns with long runs
 // of spaces, and draws its blocks' ends with dashes: runs that are passed
 // over eight bytes at a time.
-std::size_t leadingRun(std::string_view text, char c) {
+inline std::size_t leadingRun(std::string_view text, char c) {
   std::size_t count = 0;
   for (; text.size() - count >= 8; count += 8) {
     if (const std::uint64_t differ = eightBytes(text.data() + count) ^ eightOf(c); differ != 0) {
@@ -254,7 +256,7 @@ bool mayHoldBlanksOrCycle(std::string_view text) {
                      [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '<'; });
 }
 
-std::string_view trimmedStart(std::string_view text) {
+inline std::string_view trimmedStart(std::string_view text) {
   for (;;) {
     text.remove_prefix(leadingRun(text, ' '));
     if (!text.starts_with('\t')) {
@@ -265,7 +267,7 @@ std::string_view trimmedStart(std::string_view text) {
 }
 
 // The first blank-separated field of `rest`, which is left after it.
-std::string_view nextField(std::string_view &rest) {
+inline std::string_view nextField(std::string_view &rest) {
   rest = trimmedStart(rest);
   const auto end =
       static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), isBlank) - rest.begin());
@@ -289,7 +291,7 @@ bool isCountField(std::string_view text) {
 }
 
 // gprof's times and percentages: "0.00", "100.0", "3".
-bool isDecimal(std::string_view text) {
+inline bool isDecimal(std::string_view text) {
   const std::size_t point = digitsEnd(text, 0);
   if (point == 0 || point == text.size()) {
     return point != 0;
