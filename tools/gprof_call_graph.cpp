@@ -247,8 +247,8 @@ bool mayHoldBlanksOrCycle(std::string_view text) {
   for (; text.size() - at >= 8; at += 8) {
     const std::uint64_t eight = eightBytes(text.data() + at);
     const std::uint64_t angles = eight ^ eightOf('<');
-    if ((((eight - eightOf('\x21')) & ~eight) | ((angles - eightOf('\x01')) & ~angles)) &
-        highBits) {
+    if (((((eight - eightOf('\x21')) & ~eight) | ((angles - eightOf('\x01')) & ~angles)) &
+         highBits) != 0) {
       return true;
     }
   }
@@ -529,7 +529,7 @@ class BlockReader {
       return;
     }
     waiting_ = false;
-    Function &function = functionOf({waitingBare_, waitingNumber_});
+    Function &function = added({waitingBare_, waitingNumber_});
     function.calls = waitingCalls_;
     nameWaitingArcs(function.name);
   }
@@ -587,13 +587,23 @@ class BlockReader {
                : nullptr;
   }
 
-  // The graph's function of a key, made when it is new. The function that
-  // waits is added first, as it may be the same.
+  // The graph's function of a key, made when it is new. A lookup by name
+  // adds the function that waits first, as it may be the same; one by index
+  // lets it wait on.
   Function &functionOf(const Key &key) {
     if (Function *function = known(key)) {
       return *function;
     }
     addWaitingFunction();
+    return added(key);
+  }
+
+  // The graph's function of a key, made when it is new, the function that
+  // waits aside.
+  Function &added(const Key &key) {
+    if (Function *function = known(key)) {
+      return *function;
+    }
     Function &function = graph_.functions.insert(key.bare);
     if (key.number != far) {
       byIndex_.resize(std::max(byIndex_.size(), key.number + 1));
@@ -710,9 +720,6 @@ CallGraph readCallGraph(std::istream &gprofOutput) {
         }
         if (body.empty() || body == "\f" || body == "Index by function name") {
           blocks.end(tableLine);
-          if (!body.empty()) {
-            blocks.finish();
-          }
           part = body.empty() ? part : Part::index;
         } else {
           blocks.read(tableLine, body);
@@ -728,6 +735,7 @@ CallGraph readCallGraph(std::istream &gprofOutput) {
   if (part != Part::index) {
     failCutOff(lines.number());
   }
+  blocks.finish();
   return graph;
 }
 
