@@ -591,25 +591,24 @@ class BlockReader {
   // adds the function that waits first, as it may be the same; one by index
   // lets it wait on.
   Function &functionOf(const Key &key) {
-    if (Function *function = known(key)) {
-      return *function;
+    if (known(key) == nullptr) {
+      addWaitingFunction();
     }
-    addWaitingFunction();
     return added(key);
   }
 
   // The graph's function of a key, made when it is new, the function that
   // waits aside.
   Function &added(const Key &key) {
-    if (Function *function = known(key)) {
-      return *function;
+    Function *function = known(key);
+    if (function == nullptr) {
+      function = &graph_.functions.insert(key.bare);
+      if (key.number != far) {
+        byIndex_.resize(std::max(byIndex_.size(), key.number + 1));
+        byIndex_[key.number] = function;
+      }
     }
-    Function &function = graph_.functions.insert(key.bare);
-    if (key.number != far) {
-      byIndex_.resize(std::max(byIndex_.size(), key.number + 1));
-      byIndex_[key.number] = &function;
-    }
-    return function;
+    return *function;
   }
 
   CallGraph &graph_;
