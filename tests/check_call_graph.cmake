@@ -12,11 +12,8 @@
 #   megabyte-line  a line of a megabyte, not gprof's, inside the table
 cmake_minimum_required(VERSION 3.25)
 
-foreach(required IN ITEMS CALL_GRAPH CHECK FIXTURE SCRATCH)
-  if(NOT ${required})
-    message(FATAL_ERROR "check_call_graph.cmake needs -D${required}=...")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/require_definitions.cmake")
+require_definitions(CALL_GRAPH CHECK FIXTURE SCRATCH)
 
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")

@@ -29,11 +29,8 @@
 # when given, mends gmon.out before gprof reads it.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(required IN ITEMS PROGRAM CHECK SCRATCH GOLDEN)
-  if(NOT DEFINED ${required})
-    message(FATAL_ERROR "run_report.cmake needs -D${required}=...")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/require_definitions.cmake")
+require_definitions(PROGRAM CHECK SCRATCH GOLDEN)
 
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")

@@ -12,11 +12,8 @@
 # and a line says so. The last line says where the picture is.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(required IN ITEMS RACINE CALL_GRAPH GPROF FOLDER)
-  if(NOT ${required})
-    message(FATAL_ERROR "profile.cmake needs -D${required}=...")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/require_definitions.cmake")
+require_definitions(RACINE CALL_GRAPH GPROF FOLDER)
 
 # Runs a step in FOLDER and stops, with what it said, when it fails.
 function(run_step what)

@@ -14,11 +14,8 @@
 # Windows gives every symbol). OUTPUT is rewritten only when its list changes.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(required IN ITEMS NM OBJECT HEADER OUTPUT)
-  if(NOT ${required})
-    message(FATAL_ERROR "racine_functions.cmake needs -D${required}=...")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/require_definitions.cmake")
+require_definitions(NM OBJECT HEADER OUTPUT)
 
 # The lines of nm's listing of OBJECT, with the given options, in the order
 # of the object's symbol table.
