@@ -1,12 +1,17 @@
 # check_imports.cmake: a Windows executable that runs with nothing beside it
-# imports only the system's DLLs.
+# imports exactly KERNEL32.dll and msvcrt.dll, the two DLLs that every Windows
+# machine has and that the README promises, and no other.
 #
 #   cmake -DPROGRAM=racine.exe -DOBJDUMP=x86_64-w64-mingw32-objdump -DFORMAT=pei-x86-64
 #         -P check_imports.cmake
 #
 # FORMAT is objdump's name of the executable's format: pei-x86-64 for 64-bit
-# Windows, pei-i386 for 32-bit.
+# Windows, pei-i386 for 32-bit. Windows finds DLLs whatever the case of their
+# names, so the names are compared in lower case.
 cmake_minimum_required(VERSION 3.25)
+
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/require_definitions.cmake")
+require_definitions(PROGRAM OBJDUMP FORMAT)
 
 execute_process(COMMAND "${OBJDUMP}" -p "${PROGRAM}"
   OUTPUT_VARIABLE headers RESULT_VARIABLE status)
@@ -21,14 +26,11 @@ if(NOT headers MATCHES "Subsystem[ \t]+0+3[ \t]")
 endif()
 
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
-if(NOT imports)
-  message(FATAL_ERROR "${PROGRAM} imports no DLL at all, which no Windows program does")
+list(TRANSFORM imports REPLACE "^DLL Name: " "")
+list(TRANSFORM imports TOLOWER)
+list(SORT imports)
+list(JOIN imports " " imported)
+if(NOT imported STREQUAL "kernel32.dll msvcrt.dll")
+  message(FATAL_ERROR "${PROGRAM} imports '${imported}', not exactly kernel32.dll and msvcrt.dll")
 endif()
-foreach(import IN LISTS imports)
-  string(REGEX REPLACE "DLL Name: " "" dll "${import}")
-  string(TOLOWER "${dll}" dll)
-  if(NOT dll MATCHES "^(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
-    message(FATAL_ERROR "${PROGRAM} imports ${dll}, which a Windows machine does not have")
-  endif()
-  message(STATUS "imports ${dll}")
-endforeach()
+message(STATUS "${PROGRAM} imports ${imported}")
