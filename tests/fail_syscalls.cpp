@@ -1,0 +1,230 @@
+// fail_syscalls.cpp: a library that the tests preload into mend-gmon to make
+// the system fail on purpose at one of the calls that mend-gmon makes of it,
+// as a failing drive, a full disk or a signal would. The environment says
+// which call fails, and how:
+//
+//   FAIL_CALL     open, fstat, read, pwrite, fsync, close, fputs or fflush
+//   FAIL_AT       which of its calls fails, counted from 1 (1 when unset)
+//   FAIL_ERRNO    the errno it fails with; 0 for a short count instead: a
+//                 read or pwrite that moves half of the bytes asked, at
+//                 least one
+//   FAIL_SWAP_IN  a file renamed over the one that the first open names,
+//                 just before the open, as another program could between
+//                 mend-gmon's look at the name and its open
+//
+// A failing close still closes, as Linux's does; a failing fputs writes
+// nothing and a failing fflush drops what it held, as a device that takes
+// nothing would. Every other call goes to the C library as it was made.
+// Preloaded into a sanitized program, it comes before the sanitizers'
+// runtime, whose own interceptors it then calls.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+/* -------------------------------- The plan -------------------------------- */
+
+// The calls that may be made to fail, each counted apart.
+enum Call : unsigned { Open, Fstat, Read, Pwrite, Fsync, Close, Fputs, Fflush, CallCount };
+
+constexpr const char *callNames[CallCount] = {"open",  "fstat", "read",  "pwrite",
+                                              "fsync", "close", "fputs", "fflush"};
+
+// What the environment asks to fail; a call of CallCount when nothing.
+struct Plan {
+  unsigned call = CallCount;
+  unsigned long at = 1;
+  int error = 0;
+  const char *swapIn = nullptr;
+};
+
+// The environment's plan, read once; an unknown call name fails nothing.
+const Plan &plan() {
+  static const Plan read = [] {
+    Plan plan;
+    if (const char *call = std::getenv("FAIL_CALL")) {
+      for (unsigned i = 0; i < CallCount; ++i) {
+        if (std::strcmp(call, callNames[i]) == 0) {
+          plan.call = i;
+        }
+      }
+    }
+    if (const char *at = std::getenv("FAIL_AT")) {
+      plan.at = std::strtoul(at, nullptr, 10);
+    }
+    if (const char *error = std::getenv("FAIL_ERRNO")) {
+      plan.error = static_cast<int>(std::strtol(error, nullptr, 10));
+    }
+    plan.swapIn = std::getenv("FAIL_SWAP_IN");
+    return plan;
+  }();
+  return read;
+}
+
+// Counts this call of `call`; true when it is the one that the plan fails.
+bool failsNow(Call call) {
+  static unsigned long made[CallCount] = {};
+  return ++made[call] == plan().at && plan().call == call;
+}
+
+// The C library's function `name`, or the next program's that stands in
+// front of it, such as a sanitizer's.
+template <typename Function>
+Function *next(const char *name) {
+  // dlsym gives an object's address; POSIX has it hold a function's.
+  return reinterpret_cast<Function *>(dlsym(RTLD_NEXT, name));  // NOLINT
+}
+
+// Fails with the plan's errno: -1, as each of the calls does.
+int failed() {
+  errno = plan().error;
+  return -1;
+}
+
+// The size that a short count moves of `size`: half, at least one byte.
+std::size_t shortened(std::size_t size) { return size > 1 ? size / 2 : size; }
+
+/* ------------------------------ Opening files ----------------------------- */
+
+// Puts FAIL_SWAP_IN in place of `path` for the first open, which must then
+// ask for no blocking and no controlling terminal: a device or a FIFO in the
+// file's place could wait forever for a peer, or become the terminal of a
+// program that has none. Lacking either, the run ends at once with status
+// 99 and says so.
+void swapBeforeFirstOpen(const char *path, int flags) {
+  static bool swapped = false;
+  if (plan().swapIn == nullptr || swapped) {
+    return;
+  }
+  swapped = true;
+  if (std::rename(plan().swapIn, path) != 0) {
+    std::fprintf(stderr, "fail_syscalls: cannot put %s in place of %s: %s\n", plan().swapIn, path,
+                 std::strerror(errno));
+    std::_Exit(99);
+  }
+  if ((flags & O_NONBLOCK) == 0 || (flags & O_NOCTTY) == 0) {
+    std::fprintf(stderr, "fail_syscalls: %s was opened without O_NONBLOCK and O_NOCTTY\n", path);
+    std::_Exit(99);
+  }
+}
+
+// The open named `name`, failed or swapped as the plan says.
+int openAs(const char *name, const char *path, int flags, mode_t mode) {
+  swapBeforeFirstOpen(path, flags);
+  if (failsNow(Open)) {
+    return failed();
+  }
+  return next<int(const char *, int, ...)>(name)(path, flags, mode);
+}
+
+// The mode that an open's third argument holds when its flags make a file.
+mode_t modeOf(int flags, std::va_list arguments) {
+  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
+// Both of fstat's names, whose arguments differ in type only on some
+// machines: the call fails before the C library would fill `status`.
+template <typename Status>
+int fstatAs(const char *name, int descriptor, Status *status) {
+  return failsNow(Fstat) ? failed() : next<int(int, Status *)>(name)(descriptor, status);
+}
+
+/* ---------------------------- Reading, writing ---------------------------- */
+
+ssize_t readAs(const char *name, int descriptor, void *into, std::size_t size) {
+  const bool fails = failsNow(Read);
+  if (fails && plan().error != 0) {
+    return failed();
+  }
+  return next<ssize_t(int, void *, std::size_t)>(name)(descriptor, into,
+                                                       fails ? shortened(size) : size);
+}
+
+template <typename Offset>
+ssize_t pwriteAs(const char *name, int descriptor, const void *from, std::size_t size,
+                 Offset offset) {
+  const bool fails = failsNow(Pwrite);
+  if (fails && plan().error != 0) {
+    return failed();
+  }
+  return next<ssize_t(int, const void *, std::size_t, Offset)>(name)(
+      descriptor, from, fails ? shortened(size) : size, offset);
+}
+
+}  // namespace
+
+/* ------------------------- What the program calls ------------------------- */
+
+extern "C" {
+
+// NOLINTBEGIN(cert-dcl50-cpp): open's own signature is variadic.
+int open(const char *path, int flags, ...) {
+  std::va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeOf(flags, arguments);
+  va_end(arguments);
+  return openAs("open", path, flags, mode);
+}
+
+int open64(const char *path, int flags, ...) {
+  std::va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeOf(flags, arguments);
+  va_end(arguments);
+  return openAs("open64", path, flags, mode);
+}
+// NOLINTEND(cert-dcl50-cpp)
+
+int fstat(int descriptor, struct stat *status) { return fstatAs("fstat", descriptor, status); }
+int fstat64(int descriptor, struct stat64 *status) {
+  return fstatAs("fstat64", descriptor, status);
+}
+
+ssize_t read(int descriptor, void *into, std::size_t size) {
+  return readAs("read", descriptor, into, size);
+}
+
+ssize_t pwrite(int descriptor, const void *from, std::size_t size, off_t offset) {
+  return pwriteAs("pwrite", descriptor, from, size, offset);
+}
+ssize_t pwrite64(int descriptor, const void *from, std::size_t size, off64_t offset) {
+  return pwriteAs("pwrite64", descriptor, from, size, offset);
+}
+
+int fsync(int descriptor) {
+  return failsNow(Fsync) ? failed() : next<int(int)>("fsync")(descriptor);
+}
+
+int close(int descriptor) {
+  const int closed = next<int(int)>("close")(descriptor);
+  return failsNow(Close) ? failed() : closed;
+}
+
+int fputs(const char *text, FILE *stream) {
+  if (failsNow(Fputs)) {
+    failed();
+    return EOF;
+  }
+  return next<int(const char *, FILE *)>("fputs")(text, stream);
+}
+
+int fflush(FILE *stream) {
+  if (stream != nullptr && failsNow(Fflush)) {
+    __fpurge(stream);
+    failed();
+    return EOF;
+  }
+  return next<int(FILE *)>("fflush")(stream);
+}
+}
