@@ -25,6 +25,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -74,8 +75,8 @@ const Plan &plan() {
 
 // Counts this call of `call`; true when it is the one that the plan fails.
 bool failsNow(Call call) {
-  static unsigned long made[CallCount] = {};
-  return ++made[call] == plan().at && plan().call == call;
+  static std::array<unsigned long, CallCount> made = {};
+  return ++made.at(call) == plan().at && plan().call == call;
 }
 
 // The C library's function `name`, or the next program's that stands in
@@ -128,9 +129,12 @@ int openAs(const char *name, const char *path, int flags, mode_t mode) {
   return next<int(const char *, int, ...)>(name)(path, flags, mode);
 }
 
-// The mode that an open's third argument holds when its flags make a file.
+// The mode that an open's third argument holds when its flags make a file;
+// `arguments` is started by the open.
 mode_t modeOf(int flags, std::va_list arguments) {
-  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+  return (flags & (O_CREAT | O_TMPFILE)) != 0
+             ? static_cast<mode_t>(va_arg(arguments, int))  // NOLINT(clang-analyzer-valist.*)
+             : 0;
 }
 
 // Both of fstat's names, whose arguments differ in type only on some
@@ -166,6 +170,8 @@ ssize_t pwriteAs(const char *name, int descriptor, const void *from, std::size_t
 
 /* ------------------------- What the program calls ------------------------- */
 
+// The C library's declarations name the parameters its own way.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 extern "C" {
 
 // NOLINTBEGIN(cert-dcl50-cpp): open's own signature is variadic.
@@ -228,3 +234,4 @@ int fflush(FILE *stream) {
   return next<int(FILE *)>("fflush")(stream);
 }
 }
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)

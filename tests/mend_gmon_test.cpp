@@ -199,6 +199,23 @@ int spawn(const std::vector<std::string> &command, const fs::path &folder, const
   return hung ? -1 : static_cast<int>(status);
 }
 #else
+// Sets up the child of a fork for `conditions`, with only what is safe
+// between fork and exec; false when it cannot.
+bool setUp(const Conditions &conditions, const passwd *nobody) {
+  if (conditions.closedInput && close(STDIN_FILENO) != 0) {
+    return false;
+  }
+  if (conditions.fileSizeLimit) {
+    const auto size = static_cast<rlim_t>(*conditions.fileSizeLimit);
+    const rlimit limit{size, size};
+    if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      return false;
+    }
+  }
+  return !conditions.asNobody || (nobody != nullptr && setgroups(0, nullptr) == 0 &&
+                                  setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0);
+}
+
 // Runs `command` in `folder` under `conditions`, its standard output and
 // error sent to the files named; its exit status, or -1 when it could not
 // start, was killed or hung. Run as nobody, a child that cannot become that
@@ -234,23 +251,9 @@ int spawn(std::vector<std::string> command, const fs::path &folder, const fs::pa
   }
   const pid_t child = fork();
   if (child == 0) {
-    // Only what is safe between fork and exec.
     const int out = open(outputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    bool ready = out >= 0 && dup2(out, STDOUT_FILENO) >= 0 &&
-                 dup2(errorsPipe[1], STDERR_FILENO) >= 0 && chdir(folderName.c_str()) == 0;
-    if (conditions.closedInput) {
-      ready = ready && close(STDIN_FILENO) == 0;
-    }
-    if (conditions.fileSizeLimit) {
-      const auto size = static_cast<rlim_t>(*conditions.fileSizeLimit);
-      const rlimit limit{size, size};
-      ready = ready && signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    if (conditions.asNobody) {
-      ready = ready && nobody != nullptr && setgroups(0, nullptr) == 0 &&
-              setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
-    }
-    if (ready) {
+    if (out >= 0 && dup2(out, STDOUT_FILENO) >= 0 && dup2(errorsPipe[1], STDERR_FILENO) >= 0 &&
+        chdir(folderName.c_str()) == 0 && setUp(conditions, nobody)) {
       execvpe(argv[0], argv.data(), envp.data());
     }
     _exit(127);
@@ -663,7 +666,18 @@ void makeSocket(const fs::path &file) {
 }
 
 class MendGmonSpecialFileTest : public MendGmonProgramTest,
-                                public testing::WithParamInterface<SpecialFile> {};
+                                public testing::WithParamInterface<SpecialFile> {
+ protected:
+  // Makes the FIFO or the socket `file` at `made`.
+  static void make(const SpecialFile &file, const std::string &made) {
+    if (file.made == Made::Fifo) {
+      ASSERT_EQ(0, mkfifo(made.c_str(), 0644)) << std::strerror(errno);
+    }
+    if (file.made == Made::Socket) {
+      ASSERT_NO_FATAL_FAILURE(makeSocket(made));
+    }
+  }
+};
 
 // Tests that each file that is not a regular one, or not one that reads as
 // its size says, is refused with a line that names it and says what it is
@@ -671,22 +685,11 @@ class MendGmonSpecialFileTest : public MendGmonProgramTest,
 TEST_P(MendGmonSpecialFileTest, RefusesItSayingWhatItIs) {
   const SpecialFile &file = GetParam();
   const std::string made = path(file.name).string();
-  switch (file.made) {
-    case Made::AlreadyThere:
-      break;
-    case Made::Fifo:
-      ASSERT_EQ(0, mkfifo(made.c_str(), 0644)) << std::strerror(errno);
-      break;
-    case Made::Socket:
-      ASSERT_NO_FATAL_FAILURE(makeSocket(made));
-      break;
-    case Made::BlockDevice:
-      if (mknod(made.c_str(), S_IFBLK | 0644, makedev(7, 0)) != 0) {
-        GTEST_SKIP() << "this user may not make a device (mknod: " << std::strerror(errno)
-                     << "): that takes root, outside a container that forbids it";
-      }
-      break;
+  if (file.made == Made::BlockDevice && mknod(made.c_str(), S_IFBLK | 0644, makedev(7, 0)) != 0) {
+    GTEST_SKIP() << "this user may not make a device (mknod: " << std::strerror(errno)
+                 << "): that takes root, outside a container that forbids it";
   }
+  ASSERT_NO_FATAL_FAILURE(make(file, made));
   const auto kind = fs::symlink_status(made).type();
   EXPECT_EQ(refused(std::string(file.name) + " " + file.words), run({file.name}));
   if (file.made != Made::AlreadyThere) {
@@ -706,7 +709,7 @@ INSTANTIATE_TEST_SUITE_P(SpecialFiles, MendGmonSpecialFileTest, testing::ValuesI
 // Tests that the program that runs mend-gmon, running, cannot be opened for
 // writing, and is left as it was with the system's words for why.
 TEST_F(MendGmonProgramTest, RefusesARunningProgram) {
-  const std::string running = mendGmon.front();
+  const std::string &running = mendGmon.front();
 #if defined(_WIN32)
   const std::string why = "Permission denied";
 #else
@@ -757,15 +760,12 @@ TEST_F(MendGmonProgramTest, TakesAGroupsWritePermissionForOne) {
   fs::permissions(path("gmon.out"), fs::perms::group_read | fs::perms::group_write);
   const Outcome outcome = run({"gmon.out"});
   fs::permissions(path("gmon.out"), fs::perms::owner_read | fs::perms::owner_write);
-  if (geteuid() == 0) {
-    EXPECT_EQ(mended, outcome);
-    EXPECT_EQ(profileOf(64, mendedArcs), contents("gmon.out"));
-  } else {
-    EXPECT_EQ(refused("gmon.out cannot be opened for writing: Permission denied; it is left as it "
-                      "was"),
-              outcome);
-    EXPECT_EQ(racineProfile, contents("gmon.out"));
-  }
+  const bool root = geteuid() == 0;
+  EXPECT_EQ(root ? mended
+                 : refused("gmon.out cannot be opened for writing: Permission denied; it is left "
+                           "as it was"),
+            outcome);
+  EXPECT_EQ(root ? profileOf(64, mendedArcs) : racineProfile, contents("gmon.out"));
 #endif
 }
 
@@ -806,10 +806,10 @@ struct SystemCase {
   Bytes profile = paddedProfile;
   std::vector<std::string> arguments = {"gmon.out"};
   std::optional<Injected> injected = std::nullopt;
-  SwapIn swapIn = SwapIn::Nothing;
   Conditions conditions = {};
-  Outcome expected = mended;
+  SwapIn swapIn = SwapIn::Nothing;
   Left left = Left::Mended;
+  Outcome expected = mended;
 };
 
 std::ostream &operator<<(std::ostream &out, const SystemCase &c) { return out << c.name; }
@@ -833,98 +833,98 @@ Outcome unwritten(const std::string &cause) {
 const SystemCase systemCases[] = {
     {.name = "OpenFails",
      .injected = Injected{"open", EROFS},
-     .expected = leftAsItWas("cannot be opened for writing: Read-only file system"),
-     .left = Left::AsItWas},
+     .left = Left::AsItWas,
+     .expected = leftAsItWas("cannot be opened for writing: Read-only file system")},
     {.name = "FstatFails",
      .injected = Injected{"fstat", EIO},
-     .expected = leftAsItWas("cannot be read: Input/output error"),
-     .left = Left::AsItWas},
+     .left = Left::AsItWas,
+     .expected = leftAsItWas("cannot be read: Input/output error")},
     {.name = "ReadInterrupted",
      .injected = Injected{"read", EINTR},
-     .expected = mended,
-     .left = Left::Mended},
+     .left = Left::Mended,
+     .expected = mended},
     {.name = "ReadShort",
      .injected = Injected{"read", 0},
-     .expected = mended,
-     .left = Left::Mended},
+     .left = Left::Mended,
+     .expected = mended},
     {.name = "ReadFails",
      .injected = Injected{"read", EIO},
-     .expected = leftAsItWas("cannot be read: Input/output error"),
-     .left = Left::AsItWas},
+     .left = Left::AsItWas,
+     .expected = leftAsItWas("cannot be read: Input/output error")},
     {.name = "ReadFailsAtTheEnd",
      .injected = Injected{"read", EIO, 2},
-     .expected = leftAsItWas("cannot be read: Input/output error"),
-     .left = Left::AsItWas},
+     .left = Left::AsItWas,
+     .expected = leftAsItWas("cannot be read: Input/output error")},
     {.name = "PwriteInterrupted",
      .injected = Injected{"pwrite", EINTR},
-     .expected = mended,
-     .left = Left::Mended},
+     .left = Left::Mended,
+     .expected = mended},
     {.name = "PwriteShort",
      .injected = Injected{"pwrite", 0, 2},
-     .expected = mended,
-     .left = Left::Mended},
+     .left = Left::Mended,
+     .expected = mended},
     {.name = "PwriteFails",
      .injected = Injected{"pwrite", EIO},
-     .expected = unfinished("cannot be written: Input/output error"),
-     .left = Left::Unfinished},
+     .left = Left::Unfinished,
+     .expected = unfinished("cannot be written: Input/output error")},
     {.name = "DiskFillsDuringTheMend",
      .injected = Injected{"pwrite", ENOSPC, 2},
-     .expected = unfinished("cannot be written: No space left on device"),
-     .left = Left::Unfinished},
+     .left = Left::Unfinished,
+     .expected = unfinished("cannot be written: No space left on device")},
     {.name = "FileSizeLimitOfZero",
      .conditions = {.fileSizeLimit = 0},
-     .expected = unfinished("cannot be written: File too large"),
-     .left = Left::Unfinished},
+     .left = Left::Unfinished,
+     .expected = unfinished("cannot be written: File too large")},
     {.name = "FileSizeLimitInsideTheLastRun",
      .conditions = {.fileSizeLimit = paddedProfile.size() - 2},
-     .expected = unfinished("cannot be written: File too large"),
-     .left = Left::Unfinished},
+     .left = Left::Unfinished,
+     .expected = unfinished("cannot be written: File too large")},
     {.name = "FsyncFails",
      .injected = Injected{"fsync", EIO},
-     .expected = unfinished("cannot be saved to disk: Input/output error"),
-     .left = Left::Unfinished},
+     .left = Left::Unfinished,
+     .expected = unfinished("cannot be saved to disk: Input/output error")},
     {.name = "CloseFails",
      .injected = Injected{"close", EIO},
-     .expected = unfinished("cannot be saved to disk: Input/output error"),
-     .left = Left::Unfinished},
+     .left = Left::Unfinished,
+     .expected = unfinished("cannot be saved to disk: Input/output error")},
     {.name = "CloseFailsAfterARefusal",
      .profile = Bytes(10, 0),
      .injected = Injected{"close", EIO},
+     .left = Left::AsItWas,
      .expected =
-         leftAsItWas("is too short for a profile: 10 bytes, where the header alone takes 40"),
-     .left = Left::AsItWas},
+         leftAsItWas("is too short for a profile: 10 bytes, where the header alone takes 40")},
     {.name = "FifoSwappedIn",
      .swapIn = SwapIn::Fifo,
-     .expected = leftAsItWas("is a FIFO, not a profile"),
-     .left = Left::Swapped},
+     .left = Left::Swapped,
+     .expected = leftAsItWas("is a FIFO, not a profile")},
     {.name = "DeviceSwappedIn",
      .swapIn = SwapIn::LinkToDevice,
-     .expected = leftAsItWas("is a character device, not a profile"),
-     .left = Left::Swapped},
+     .left = Left::Swapped,
+     .expected = leftAsItWas("is a character device, not a profile")},
     {.name = "ClosedInput",
      .conditions = {.closedInput = true},
-     .expected = mended,
-     .left = Left::Mended},
+     .left = Left::Mended,
+     .expected = mended},
     {.name = "VersionToAFullDevice",
      .arguments = {"--version"},
      .conditions = {.fullOutput = true},
-     .expected = unwritten("No space left on device"),
-     .left = Left::AsItWas},
+     .left = Left::AsItWas,
+     .expected = unwritten("No space left on device")},
     {.name = "NoticeToAFullDevice",
      .profile = profile32(),
      .conditions = {.fullOutput = true},
-     .expected = unwritten("No space left on device"),
-     .left = Left::AsItWas},
+     .left = Left::AsItWas,
+     .expected = unwritten("No space left on device")},
     {.name = "VersionUnwritten",
      .arguments = {"--version"},
      .injected = Injected{"fputs", EIO},
-     .expected = unwritten("Input/output error"),
-     .left = Left::AsItWas},
+     .left = Left::AsItWas,
+     .expected = unwritten("Input/output error")},
     {.name = "NoticeUnflushed",
      .profile = profile32(),
      .injected = Injected{"fflush", EIO},
-     .expected = unwritten("Input/output error"),
-     .left = Left::AsItWas},
+     .left = Left::AsItWas,
+     .expected = unwritten("Input/output error")},
 };
 
 class MendGmonSystemTest : public MendGmonProgramTest,
@@ -955,6 +955,22 @@ class MendGmonSystemTest : public MendGmonProgramTest,
     }
     return environment;
   }
+
+  // gmon.out is as `c` leaves it, a profile written at `written`, or what
+  // was put in its place, of kind `swappedKind`.
+  void expectLeft(const SystemCase &c, fs::file_time_type written,
+                  fs::file_type swappedKind) const {
+    if (c.left == Left::Swapped) {
+      EXPECT_EQ(swappedKind, fs::symlink_status(path("gmon.out")).type());
+      return;
+    }
+    if (c.left == Left::Unfinished) {
+      EXPECT_EQ(mended, run(c.arguments)) << "run again";
+    }
+    EXPECT_EQ(c.left == Left::AsItWas ? c.profile : paddedProfileMended, contents("gmon.out"));
+    EXPECT_EQ(c.left == Left::AsItWas, written == fs::last_write_time(path("gmon.out")))
+        << "whether gmon.out kept its time";
+  }
 #endif
 };
 
@@ -980,22 +996,7 @@ TEST_P(MendGmonSystemTest, SaysWhatFailedAndLeavesTheFileAsItSays) {
   }
   const auto swappedKind = fs::symlink_status(path("swap-in")).type();
   EXPECT_EQ(c.expected, run(c.arguments, conditions));
-  switch (c.left) {
-    case Left::AsItWas:
-      EXPECT_EQ(c.profile, contents("gmon.out"));
-      EXPECT_EQ(written, fs::last_write_time(path("gmon.out")));
-      break;
-    case Left::Mended:
-      EXPECT_EQ(paddedProfileMended, contents("gmon.out"));
-      break;
-    case Left::Unfinished:
-      EXPECT_EQ(mended, run(c.arguments));
-      EXPECT_EQ(paddedProfileMended, contents("gmon.out"));
-      break;
-    case Left::Swapped:
-      EXPECT_EQ(swappedKind, fs::symlink_status(path("gmon.out")).type());
-      break;
-  }
+  expectLeft(c, written, swappedKind);
   expectFiles({"gmon.out"});
 #endif
 }
