@@ -125,7 +125,8 @@ const std::vector<std::string> mendGmon = {MEND_GMON_COMMAND};
 constexpr std::chrono::seconds hangLimit{60};
 
 // What a run may be given beyond its arguments, as a user's shell or the
-// system could give it; a Windows run takes none of it.
+// system could give it. A Windows run takes none of it, and is given no
+// standard input at all.
 struct Conditions {
   // NAME=value, set in the run's environment over the tests' own.
   std::vector<std::string> environment = {};
@@ -934,7 +935,7 @@ class MendGmonSystemTest : public MendGmonProgramTest,
   // The environment that has the tests' library preloaded into mend-gmon,
   // to fail as `c` says. qemu's own loader would try to preload the target's
   // library into qemu itself, so there it is set for the target's alone.
-  [[nodiscard]] std::vector<std::string> failing(const SystemCase &c) const {
+  [[nodiscard]] std::vector<std::string> failingEnvironment(const SystemCase &c) const {
 #if defined(RACINE_UNDER_QEMU)
     std::vector<std::string> environment = {"QEMU_SET_ENV=LD_PRELOAD=" FAIL_SYSCALLS};
 #else
@@ -955,6 +956,7 @@ class MendGmonSystemTest : public MendGmonProgramTest,
     }
     return environment;
   }
+#endif
 
   // gmon.out is as `c` leaves it, a profile written at `written`, or what
   // was put in its place, of kind `swappedKind`.
@@ -971,7 +973,6 @@ class MendGmonSystemTest : public MendGmonProgramTest,
     EXPECT_EQ(c.left == Left::AsItWas, written == fs::last_write_time(path("gmon.out")))
         << "whether gmon.out kept its time";
   }
-#endif
 };
 
 // Tests that each failure of the system gives status 1 and one line that
@@ -981,24 +982,28 @@ class MendGmonSystemTest : public MendGmonProgramTest,
 // place after the look at its name is found out on the open file.
 TEST_P(MendGmonSystemTest, SaysWhatFailedAndLeavesTheFileAsItSays) {
   const SystemCase &c = GetParam();
+  const bool failing = c.injected || c.swapIn != SwapIn::Nothing;
 #if defined(_WIN32)
-  if (c.injected || c.swapIn != SwapIn::Nothing) {
+  if (failing) {
     GTEST_SKIP() << "Windows has no LD_PRELOAD: nothing can make the C runtime's calls of a "
                     "program fail from outside it";
   }
-  GTEST_SKIP() << "/dev/full, closed descriptors and limits on a file's size are POSIX's";
-#else
+  if (c.conditions.fullOutput || c.conditions.fileSizeLimit) {
+    GTEST_SKIP() << "/dev/full and limits on a file's size are POSIX's";
+  }
+#endif
   write("gmon.out", c.profile);
   const auto written = fs::last_write_time(path("gmon.out"));
   Conditions conditions = c.conditions;
-  if (c.injected || c.swapIn != SwapIn::Nothing) {
-    conditions.environment = failing(c);
+#if !defined(_WIN32)
+  if (failing) {
+    conditions.environment = failingEnvironment(c);
   }
+#endif
   const auto swappedKind = fs::symlink_status(path("swap-in")).type();
   EXPECT_EQ(c.expected, run(c.arguments, conditions));
   expectLeft(c, written, swappedKind);
   expectFiles({"gmon.out"});
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(SystemCases, MendGmonSystemTest, testing::ValuesIn(systemCases),
