@@ -52,7 +52,7 @@ struct Plan {
 
 // The environment's plan, read once; an unknown call name fails nothing.
 const Plan &plan() {
-  static const Plan read = [] {
+  static const Plan fromEnvironment = [] {
     Plan plan;
     if (const char *call = std::getenv("FAIL_CALL")) {
       for (unsigned i = 0; i < CallCount; ++i) {
@@ -70,7 +70,7 @@ const Plan &plan() {
     plan.swapIn = std::getenv("FAIL_SWAP_IN");
     return plan;
   }();
-  return read;
+  return fromEnvironment;
 }
 
 // Counts this call of `call`; true when it is the one that the plan fails.

@@ -102,9 +102,9 @@ TEST_P(WholeProfileTest, FindsThePaddingToZero) {
   EXPECT_EQ(std::nullopt, profileFault(GetParam().bytes));
   EXPECT_FALSE(isProfile32(GetParam().bytes));
   EXPECT_EQ(GetParam().runs, unclearedPadding(GetParam().bytes));
-  const Bytes mended = zeroed(GetParam().bytes, GetParam().runs);
-  EXPECT_EQ(std::nullopt, profileFault(mended));
-  EXPECT_EQ(std::vector<ByteRun>{}, unclearedPadding(mended));
+  const Bytes zeroedProfile = zeroed(GetParam().bytes, GetParam().runs);
+  EXPECT_EQ(std::nullopt, profileFault(zeroedProfile));
+  EXPECT_EQ(std::vector<ByteRun>{}, unclearedPadding(zeroedProfile));
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeProfiles, WholeProfileTest, testing::ValuesIn(wholeProfiles),
