@@ -146,15 +146,8 @@ int fstatAs(const char *name, int descriptor, Status *status) {
 
 /* ---------------------------- Reading, writing ---------------------------- */
 
-ssize_t readAs(const char *name, int descriptor, void *into, std::size_t size) {
-  const bool fails = failsNow(Read);
-  if (fails && plan().error != 0) {
-    return failed();
-  }
-  return next<ssize_t(int, void *, std::size_t)>(name)(descriptor, into,
-                                                       fails ? shortened(size) : size);
-}
-
+// Both of pwrite's names, whose offsets differ in type only on 32-bit
+// machines: failed, or cut short, as the plan says.
 template <typename Offset>
 ssize_t pwriteAs(const char *name, int descriptor, const void *from, std::size_t size,
                  Offset offset) {
@@ -174,6 +167,8 @@ ssize_t pwriteAs(const char *name, int descriptor, const void *from, std::size_t
 // NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 extern "C" {
 
+// Open as the C library's, once the plan has had its say; open64 is the
+// name that a 32-bit machine's program calls for large files.
 // NOLINTBEGIN(cert-dcl50-cpp): open's own signature is variadic.
 int open(const char *path, int flags, ...) {
   std::va_list arguments;
@@ -192,15 +187,23 @@ int open64(const char *path, int flags, ...) {
 }
 // NOLINTEND(cert-dcl50-cpp)
 
+// Look at the open file, unless the plan fails it.
 int fstat(int descriptor, struct stat *status) { return fstatAs("fstat", descriptor, status); }
 int fstat64(int descriptor, struct stat64 *status) {
   return fstatAs("fstat64", descriptor, status);
 }
 
+// Reads, failed or cut short as the plan says.
 ssize_t read(int descriptor, void *into, std::size_t size) {
-  return readAs("read", descriptor, into, size);
+  const bool fails = failsNow(Read);
+  if (fails && plan().error != 0) {
+    return failed();
+  }
+  return next<ssize_t(int, void *, std::size_t)>("read")(descriptor, into,
+                                                         fails ? shortened(size) : size);
 }
 
+// Write at an offset, failed or cut short as the plan says.
 ssize_t pwrite(int descriptor, const void *from, std::size_t size, off_t offset) {
   return pwriteAs("pwrite", descriptor, from, size, offset);
 }
@@ -208,15 +211,19 @@ ssize_t pwrite64(int descriptor, const void *from, std::size_t size, off64_t off
   return pwriteAs("pwrite64", descriptor, from, size, offset);
 }
 
+// Saves to the disk, unless the plan fails it.
 int fsync(int descriptor) {
   return failsNow(Fsync) ? failed() : next<int(int)>("fsync")(descriptor);
 }
 
+// Closes, then fails if the plan says so, as Linux's close does when the
+// descriptor's last writes fail.
 int close(int descriptor) {
   const int closed = next<int(int)>("close")(descriptor);
   return failsNow(Close) ? failed() : closed;
 }
 
+// Writes nothing when the plan fails it.
 int fputs(const char *text, FILE *stream) {
   if (failsNow(Fputs)) {
     failed();
@@ -225,6 +232,8 @@ int fputs(const char *text, FILE *stream) {
   return next<int(const char *, FILE *)>("fputs")(text, stream);
 }
 
+// Drops what the stream holds when the plan fails it; the flush of every
+// stream at once is never failed.
 int fflush(FILE *stream) {
   if (stream != nullptr && failsNow(Fflush)) {
     __fpurge(stream);
