@@ -1,7 +1,8 @@
 // mend_gmon_test.cpp: tests of mend-gmon, on MinGW-w64 profiles and on bad
 // files that the tests make themselves: the checks and the bytes to mend,
 // then the real program on files, started as a user starts it, without a
-// shell, through the emulator of a cross build when there is one.
+// shell, through the emulator of a cross build when there is one, and on
+// Linux with the system made to fail under it on purpose.
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,24 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "crafted_profiles.h"
 #include "mingw_gmon.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,174 +46,73 @@ std::ostream &operator<<(std::ostream &out, const ByteRun &run) {
   return out << run.size << " bytes at " << run.offset;
 }
 
+std::ostream &operator<<(std::ostream &out, const Layout &layout) { return out << layout.name; }
+
 namespace {
 
 namespace fs = std::filesystem;
 
-/* ------------------------------- Profiles -------------------------------- */
-
-void appendWord(Bytes &bytes, std::uint64_t value, int size) {
-  for (int i = 0; i < size; ++i) {
-    bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+// `profile` with the bytes of `runs` zeroed, as its mend leaves it.
+Bytes zeroed(Bytes profile, const std::vector<ByteRun> &runs) {
+  for (const ByteRun &run : runs) {
+    std::fill_n(profile.begin() + static_cast<std::ptrdiff_t>(run.offset), run.size, 0);
   }
+  return profile;
 }
-
-struct ArcRecord {
-  std::uint32_t count;
-  std::uint32_t padding;
-};
-
-// A 64-bit MinGW-w64 profile, laid out as racine.exe's: the header, a
-// histogram of `histogramBytes` and the arcs.
-Bytes profileOf(std::size_t histogramBytes, const std::vector<ArcRecord> &arcs) {
-  Bytes bytes;
-  appendWord(bytes, 0x140001510, 8);  // low pc
-  appendWord(bytes, 0x140008d20, 8);  // high pc
-  appendWord(bytes, 40 + histogramBytes, 4);
-  appendWord(bytes, 0x51879, 4);
-  appendWord(bytes, 100, 4);  // profiling rate
-  bytes.resize(40 + histogramBytes, 0);
-  std::uint64_t address = 0x140001a78;
-  for (const ArcRecord &arc : arcs) {
-    appendWord(bytes, address, 8);
-    appendWord(bytes, address - 0x200, 8);
-    appendWord(bytes, arc.count, 4);
-    appendWord(bytes, arc.padding, 4);
-    address += 0x20;
-  }
-  return bytes;
-}
-
-// racine.exe's arcs as its runtime writes them: each true count with 2 in the
-// padding above it, which gprof reads as 2^33 more calls.
-const std::vector<ArcRecord> unmendedArcs = {{2, 2}, {6, 2}, {16, 2}, {1, 2}, {4, 2}};
-const std::vector<ArcRecord> mendedArcs = {{2, 0}, {6, 0}, {16, 0}, {1, 0}, {4, 0}};
-// Padding already zero in some arcs, and not wholly cleared in others.
-const std::vector<ArcRecord> mixedArcs = {
-    {2, 2}, {6, 0}, {16, 0x01000000}, {1, 0x00010100}, {4, 0}};
-
-Bytes withoutTail(Bytes bytes, std::size_t dropped) {
-  bytes.resize(bytes.size() - dropped);
-  return bytes;
-}
-
-// A 32-bit MinGW profile: 4-byte pcs and 12-byte arcs.
-Bytes profile32() {
-  Bytes bytes;
-  appendWord(bytes, 0x401000, 4);
-  appendWord(bytes, 0x408000, 4);
-  appendWord(bytes, 32 + 8, 4);
-  appendWord(bytes, 0x51879, 4);
-  appendWord(bytes, 100, 4);
-  bytes.resize(40, 0);
-  appendWord(bytes, 0x401100, 4);
-  appendWord(bytes, 0x401000, 4);
-  appendWord(bytes, 24, 4);
-  return bytes;
-}
-
-// The start of a glibc profile: the magic "gmon", version 1, and a histogram record.
-Bytes linuxProfile() {
-  Bytes bytes = {'g', 'm', 'o', 'n', 1, 0, 0, 0};
-  bytes.resize(20, 0);
-  bytes.push_back(0);  // GMON_TAG_TIME_HIST
-  bytes.resize(60, 0);
-  return bytes;
-}
-
-Bytes textFile() {
-  const std::string text = "racineCarre(9) = 3\nracineCarre(10) = -1\n\nThis is no profile.\n";
-  return {text.begin(), text.end()};
-}
-
-Bytes withSizeField(Bytes bytes, std::uint32_t size) {
-  for (std::size_t i = 0; i < 4; ++i) {
-    bytes[16 + i] = static_cast<unsigned char>(size >> (8 * i));
-  }
-  return bytes;
-}
-
-struct BadFile {
-  const char *name;
-  Bytes bytes;
-  // What mend-gmon says is wrong with it, after "FILE is ".
-  std::string fault;
-};
-
-std::ostream &operator<<(std::ostream &out, const BadFile &c) { return out << c.name; }
-
-const Bytes racineProfile = profileOf(64, unmendedArcs);
-
-const std::vector<BadFile> badFiles = {
-    {"Empty", {}, "too short for a profile: 0 bytes, where the header alone takes 40"},
-    {"TruncatedHeader", withoutTail(racineProfile, racineProfile.size() - 24),
-     "too short for a profile: 24 bytes"},
-    {"TruncatedHistogram", withoutTail(racineProfile, racineProfile.size() - 60),
-     "not a whole profile: its header and histogram should take 104 bytes, and the file has 60"},
-    {"TruncatedArc", withoutTail(racineProfile, 5),
-     "not a whole profile: the 115 bytes after its histogram are not a whole number of 24-byte "
-     "arcs"},
-    {"SizeInsideTheHeader", withSizeField(racineProfile, 8),
-     "not a whole profile: its header and histogram should take 8 bytes"},
-    {"LinuxProfile", linuxProfile(),
-     "a profile in the GNU format (a Linux gmon.out), which has no padding to mend"},
-    {"OtherFile", textFile(), "not a MinGW-w64 profile: its version is 0x"},
-};
 
 /* --------------------------- Checks on bytes ----------------------------- */
 
-class ProfileFaultTest : public testing::TestWithParam<BadFile> {};
+class ProfileFaultTest : public testing::TestWithParam<Layout> {};
 
-// Tests that each kind of bad file is told apart and said what is wrong with.
+// Tests that each kind of broken file is told apart and said what is wrong
+// with, and is no 32-bit profile.
 TEST_P(ProfileFaultTest, SaysWhatIsWrong) {
   const std::optional<std::string> fault = profileFault(GetParam().bytes);
   ASSERT_TRUE(fault.has_value());
   EXPECT_EQ(0U, fault->find(GetParam().fault)) << *fault;
+  EXPECT_FALSE(isProfile32(GetParam().bytes));
 }
 
-INSTANTIATE_TEST_SUITE_P(BadFiles, ProfileFaultTest, testing::ValuesIn(badFiles),
+INSTANTIATE_TEST_SUITE_P(BrokenProfiles, ProfileFaultTest, testing::ValuesIn(brokenProfiles),
                          testing::PrintToStringParamName());
 
-// Tests that a 32-bit profile is told apart, and is no 64-bit one.
+// Tests that a 32-bit profile is told apart, and is no 64-bit one, from the
+// first 16 bytes that hold its version on: shorter, it is too short for any.
 TEST(ProfileFaultTest, TellsA32BitProfileApart) {
-  EXPECT_TRUE(isProfile32(profile32()));
   EXPECT_FALSE(isProfile32(racineProfile));
-  EXPECT_EQ("a 32-bit profile: only a 64-bit program's profile has padding to mend",
-            profileFault(profile32()));
-}
-
-// Tests that whole profiles, with or without arcs or histogram, have no fault.
-TEST(ProfileFaultTest, FindsNoneInAWholeProfile) {
-  EXPECT_EQ(std::nullopt, profileFault(racineProfile));
-  EXPECT_EQ(std::nullopt, profileFault(profileOf(64, mendedArcs)));
-  EXPECT_EQ(std::nullopt, profileFault(profileOf(64, {})));
-  EXPECT_EQ(std::nullopt, profileFault(profileOf(0, {{1, 7}})));
-}
-
-// Tests that the bytes to mend are exactly the padding bytes that are not
-// zero yet: none of a count, of an address, or of padding already clear.
-TEST(UnclearedPaddingTest, FindsTheNonZeroPaddingBytesOnly) {
-  // Arcs start after the 104 bytes of header and histogram, 24 bytes apart,
-  // with their padding 20 bytes in.
-  const std::vector<ByteRun> mixed = {{124, 1}, {175, 1}, {197, 2}};
-  EXPECT_EQ(mixed, unclearedPadding(profileOf(64, mixedArcs)));
-  EXPECT_EQ((std::vector<ByteRun>{{60, 4}}), unclearedPadding(profileOf(0, {{7, 0xffffffff}})));
-  EXPECT_EQ(std::vector<ByteRun>{}, unclearedPadding(profileOf(64, mendedArcs)));
-  EXPECT_EQ(std::vector<ByteRun>{}, unclearedPadding(profileOf(64, {})));
-}
-
-// Tests that zeroing the runs found mends each profile whole.
-TEST(UnclearedPaddingTest, MendsTheProfileWhenZeroed) {
-  for (const auto &[name, arcs] :
-       {std::pair{"racine.exe's", unmendedArcs}, std::pair{"mixed", mixedArcs},
-        std::pair{"mended", mendedArcs}}) {
-    SCOPED_TRACE(name);
-    Bytes profile = profileOf(64, arcs);
-    for (const ByteRun &run : unclearedPadding(profile)) {
-      std::fill_n(profile.begin() + static_cast<std::ptrdiff_t>(run.offset), run.size, 0);
-    }
-    EXPECT_EQ(profileOf(64, mendedArcs), profile);
+  const Bytes whole = profile32();
+  for (const std::size_t size :
+       {std::size_t{16}, std::size_t{20}, std::size_t{23}, std::size_t{24}, whole.size()}) {
+    SCOPED_TRACE(size);
+    const Bytes start(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+    EXPECT_TRUE(isProfile32(start));
+    EXPECT_EQ("a 32-bit profile: only a 64-bit program's profile has padding to mend",
+              profileFault(start));
   }
+  EXPECT_FALSE(isProfile32(Bytes(whole.begin(), whole.begin() + 15)));
+}
+
+class WholeProfileTest : public testing::TestWithParam<Layout> {};
+
+// Tests that a whole profile, with or without arcs or histogram, has no
+// fault, that the bytes to mend are exactly its padding bytes that are not
+// zero yet, none of a count, of an address or of padding already clear, and
+// that zeroing them leaves nothing to mend.
+TEST_P(WholeProfileTest, FindsThePaddingToZero) {
+  EXPECT_EQ(std::nullopt, profileFault(GetParam().bytes));
+  EXPECT_FALSE(isProfile32(GetParam().bytes));
+  EXPECT_EQ(GetParam().runs, unclearedPadding(GetParam().bytes));
+  const Bytes zeroedProfile = zeroed(GetParam().bytes, GetParam().runs);
+  EXPECT_EQ(std::nullopt, profileFault(zeroedProfile));
+  EXPECT_EQ(std::vector<ByteRun>{}, unclearedPadding(zeroedProfile));
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeProfiles, WholeProfileTest, testing::ValuesIn(wholeProfiles),
+                         testing::PrintToStringParamName());
+
+// Tests that zeroing racine.exe's runs gives its arcs with the true counts.
+TEST(WholeProfileTest, MendsRacinesCounts) {
+  EXPECT_EQ(profileOf(64, mendedArcs), zeroed(racineProfile, unclearedPadding(racineProfile)));
 }
 
 /* ---------------------------- The program -------------------------------- */
@@ -215,6 +123,23 @@ const std::vector<std::string> mendGmon = {MEND_GMON_COMMAND};
 
 // A run longer than this has hung, on a FIFO say: it is ended and fails.
 constexpr std::chrono::seconds hangLimit{60};
+
+// What a run may be given beyond its arguments, as a user's shell or the
+// system could give it. A Windows run takes none of it, and is given no
+// standard input at all.
+struct Conditions {
+  // NAME=value, set in the run's environment over the tests' own.
+  std::vector<std::string> environment = {};
+  // Standard output on /dev/full, whose writes fail for want of space.
+  bool fullOutput = false;
+  // Standard input closed, as `<&-` leaves it.
+  bool closedInput = false;
+  // A limit on the size of the files that it writes, with SIGXFSZ ignored,
+  // so that a write beyond it fails instead.
+  std::optional<std::uint64_t> fileSizeLimit = std::nullopt;
+  // Run as user nobody, when the tests run as root.
+  bool asNobody = false;
+};
 
 #if defined(_WIN32)
 // `argument` quoted as Windows' C runtime splits a command line.
@@ -237,7 +162,7 @@ std::string quoted(const std::string &argument) {
 // Runs `command` in `folder`, its standard output and error sent to the
 // files named; its exit status, or -1 when it could not start or hung.
 int spawn(const std::vector<std::string> &command, const fs::path &folder, const fs::path &output,
-          const fs::path &errors) {
+          const fs::path &errors, const Conditions & /*conditions*/) {
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const auto create = [&](const fs::path &file) {
     return CreateFileA(file.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
@@ -275,30 +200,68 @@ int spawn(const std::vector<std::string> &command, const fs::path &folder, const
   return hung ? -1 : static_cast<int>(status);
 }
 #else
-// Runs `command` in `folder`, its standard output and error sent to the
-// files named; its exit status, or -1 when it could not start, was killed or
-// hung.
+// Sets up the child of a fork for `conditions`, with only what is safe
+// between fork and exec; false when it cannot.
+bool setUp(const Conditions &conditions, const passwd *nobody) {
+  if (conditions.closedInput && close(STDIN_FILENO) != 0) {
+    return false;
+  }
+  if (conditions.fileSizeLimit) {
+    const auto size = static_cast<rlim_t>(*conditions.fileSizeLimit);
+    const rlimit limit{size, size};
+    if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      return false;
+    }
+  }
+  return !conditions.asNobody || (nobody != nullptr && setgroups(0, nullptr) == 0 &&
+                                  setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0);
+}
+
+// Runs `command` in `folder` under `conditions`, its standard output and
+// error sent to the files named; its exit status, or -1 when it could not
+// start, was killed or hung. Run as nobody, a child that cannot become that
+// user, or then reach the program, exits with 127.
 int spawn(std::vector<std::string> command, const fs::path &folder, const fs::path &output,
-          const fs::path &errors) {
+          const fs::path &errors, const Conditions &conditions) {
   std::vector<char *> argv(command.size());
   std::transform(command.begin(), command.end(), argv.begin(),
                  [](std::string &word) { return word.data(); });
   argv.push_back(nullptr);
+  std::vector<std::string> environment = conditions.environment;
+  for (char **variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view name(*variable, std::strcspn(*variable, "="));
+    if (std::none_of(conditions.environment.begin(), conditions.environment.end(),
+                     [name](const std::string &set) {
+                       return set.starts_with(name) && set[name.size()] == '=';
+                     })) {
+      environment.emplace_back(*variable);
+    }
+  }
+  std::vector<char *> envp(environment.size());
+  std::transform(environment.begin(), environment.end(), envp.begin(),
+                 [](std::string &variable) { return variable.data(); });
+  envp.push_back(nullptr);
+  const passwd *nobody = conditions.asNobody ? getpwnam("nobody") : nullptr;
   const std::string folderName = folder.string();
-  const std::string outputName = output.string();
-  const std::string errorsName = errors.string();
+  const std::string outputName = conditions.fullOutput ? "/dev/full" : output.string();
+  // Standard error is a pipe, which no limit on a file's size cuts short.
+  int errorsPipe[2];
+  if (pipe2(errorsPipe, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "cannot make a pipe: " << std::strerror(errno);
+    return -1;
+  }
   const pid_t child = fork();
   if (child == 0) {
-    // Only what is safe between fork and exec.
     const int out = open(outputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errorsName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out >= 0 && err >= 0 && dup2(out, STDOUT_FILENO) >= 0 && dup2(err, STDERR_FILENO) >= 0 &&
-        chdir(folderName.c_str()) == 0) {
-      execvp(argv[0], argv.data());
+    if (out >= 0 && dup2(out, STDOUT_FILENO) >= 0 && dup2(errorsPipe[1], STDERR_FILENO) >= 0 &&
+        chdir(folderName.c_str()) == 0 && setUp(conditions, nobody)) {
+      execvpe(argv[0], argv.data(), envp.data());
     }
     _exit(127);
   }
+  close(errorsPipe[1]);
   if (child < 0) {
+    close(errorsPipe[0]);
     ADD_FAILURE() << "cannot start " << command[0] << ": " << std::strerror(errno);
     return -1;
   }
@@ -308,11 +271,19 @@ int spawn(std::vector<std::string> command, const fs::path &folder, const fs::pa
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
       waitpid(child, &wait, 0);
+      close(errorsPipe[0]);
       ADD_FAILURE() << command[0] << " hung, and was killed";
       return -1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  // The few lines that it wrote wait in the pipe.
+  std::ofstream errorsFile(errors, std::ios::binary);
+  char buffer[4096];
+  for (ssize_t got = 0; (got = read(errorsPipe[0], buffer, sizeof buffer)) > 0;) {
+    errorsFile.write(buffer, got);
+  }
+  close(errorsPipe[0]);
   return WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
 }
 #endif
@@ -366,11 +337,14 @@ class MendGmonProgramTest : public testing::Test {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
 
-  // Runs mend-gmon with `arguments` in folder().
-  [[nodiscard]] Outcome run(const std::vector<std::string> &arguments) const {
+  // Runs mend-gmon with `arguments` in folder(), under `conditions`.
+  [[nodiscard]] Outcome run(const std::vector<std::string> &arguments,
+                            const Conditions &conditions = {}) const {
     std::vector<std::string> command = mendGmon;
     command.insert(command.end(), arguments.begin(), arguments.end());
-    const int status = spawn(command, folder(), scratch_ / "stdout.txt", scratch_ / "stderr.txt");
+    fs::remove(scratch_ / "stdout.txt");
+    const int status =
+        spawn(command, folder(), scratch_ / "stdout.txt", scratch_ / "stderr.txt", conditions);
     return {status, textOf(scratch_ / "stdout.txt"), textOf(scratch_ / "stderr.txt")};
   }
 
@@ -402,15 +376,6 @@ const std::string usage =
     "usage: mend-gmon [--] [FILE]\n"
     "       mend-gmon --help | --version\n";
 
-// Tests that the named profile is mended in place, silently, where some of
-// its padding was already zero, and that no other file is made.
-TEST_F(MendGmonProgramTest, MendsTheNamedProfile) {
-  write("racine.gmon", profileOf(64, mixedArcs));
-  EXPECT_EQ(mended, run({"racine.gmon"}));
-  EXPECT_EQ(profileOf(64, mendedArcs), contents("racine.gmon"));
-  expectFiles({"racine.gmon"});
-}
-
 // Tests that with no file named, or only `--`, it mends gmon.out in the
 // current folder.
 TEST_F(MendGmonProgramTest, MendsGmonOutByDefault) {
@@ -421,16 +386,6 @@ TEST_F(MendGmonProgramTest, MendsGmonOutByDefault) {
     EXPECT_EQ(profileOf(64, mendedArcs), contents("gmon.out"));
     expectFiles({"gmon.out"});
   }
-}
-
-// Tests that a profile with nothing to mend is not even written: its time
-// stays.
-TEST_F(MendGmonProgramTest, LeavesAMendedProfileUntouched) {
-  write("gmon.out", profileOf(64, mendedArcs));
-  const auto written = fs::last_write_time(path("gmon.out"));
-  EXPECT_EQ(mended, run({"gmon.out"}));
-  EXPECT_EQ(profileOf(64, mendedArcs), contents("gmon.out"));
-  EXPECT_EQ(written, fs::last_write_time(path("gmon.out")));
 }
 
 // Tests that a 32-bit profile, whose counts are true as they are, is left
@@ -505,6 +460,13 @@ TEST_F(MendGmonProgramTest, GivesHelpAndVersion) {
   EXPECT_EQ(racineProfile, contents("gmon.out"));
 }
 
+// Tests that a file named `-` is a file, not an option.
+TEST_F(MendGmonProgramTest, TakesADashForAFileName) {
+  write("-", racineProfile);
+  EXPECT_EQ(mended, run({"-"}));
+  EXPECT_EQ(profileOf(64, mendedArcs), contents("-"));
+}
+
 // Tests that after `--` a file may be named like an option.
 TEST_F(MendGmonProgramTest, TakesAFileNamedLikeAnOptionAfterDoubleDash) {
   for (const char *name : {"-x", "--help", "--"}) {
@@ -532,8 +494,28 @@ TEST_F(MendGmonProgramTest, GivesTheUsageForWrongArguments) {
   }
 }
 
+class MendGmonWholeProfileTest : public MendGmonProgramTest,
+                                 public testing::WithParamInterface<Layout> {};
+
+// Tests that each whole profile is mended in place, silently, where some of
+// its padding may be zero already, that one with nothing to mend is not even
+// written, its time staying, and that no other file is made.
+TEST_P(MendGmonWholeProfileTest, MendsItInPlace) {
+  write("racine.gmon", GetParam().bytes);
+  const auto written = fs::last_write_time(path("racine.gmon"));
+  EXPECT_EQ(mended, run({"racine.gmon"}));
+  EXPECT_EQ(zeroed(GetParam().bytes, GetParam().runs), contents("racine.gmon"));
+  if (GetParam().runs.empty()) {
+    EXPECT_EQ(written, fs::last_write_time(path("racine.gmon")));
+  }
+  expectFiles({"racine.gmon"});
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeProfiles, MendGmonWholeProfileTest, testing::ValuesIn(wholeProfiles),
+                         testing::PrintToStringParamName());
+
 class MendGmonBadFileTest : public MendGmonProgramTest,
-                            public testing::WithParamInterface<BadFile> {};
+                            public testing::WithParamInterface<Layout> {};
 
 // Tests that each bad file gets one line naming it and what is wrong, status
 // 1, and is left exactly as it was.
@@ -549,7 +531,7 @@ TEST_P(MendGmonBadFileTest, RejectsItAndLeavesItAsItWas) {
   expectFiles({"gmon.out"});
 }
 
-INSTANTIATE_TEST_SUITE_P(BadFiles, MendGmonBadFileTest, testing::ValuesIn(badFiles),
+INSTANTIATE_TEST_SUITE_P(BrokenProfiles, MendGmonBadFileTest, testing::ValuesIn(brokenProfiles),
                          testing::PrintToStringParamName());
 
 /* -------------------- Files that only POSIX systems have ------------------ */
@@ -637,40 +619,394 @@ TEST_F(MendGmonProgramTest, LeavesAPlantedLinkAlone) {
 #endif
 }
 
-// Tests that a FIFO and a device are refused at once, with a line that says
-// what each is, and that the FIFO stays a FIFO.
-TEST_F(MendGmonProgramTest, RefusesAFifoAndADevice) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "FIFOs and /dev/zero are left out on Windows";
-#else
-  ASSERT_EQ(0, mkfifo(path("fifo").c_str(), 0644)) << std::strerror(errno);
-  const std::pair<const char *, const char *> cases[] = {{"fifo", "a FIFO"},
-                                                         {"/dev/zero", "a character device"}};
-  for (const auto &[name, kind] : cases) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(refused(std::string(name) + " is " + kind + ", not a profile; it is left as it was"),
-              run({name}));
+/* ---------------------- Files of POSIX systems' own ---------------------- */
+
+#if !defined(_WIN32)
+// How a file that is not a profile comes to be where mend-gmon looks.
+enum class Made { AlreadyThere, Fifo, Socket, BlockDevice };
+
+struct SpecialFile {
+  // As mend-gmon is given it.
+  const char *name;
+  Made made;
+  // What mend-gmon says of it, after its name.
+  const char *words;
+};
+
+std::ostream &operator<<(std::ostream &out, const SpecialFile &file) { return out << file.name; }
+
+const SpecialFile specialFiles[] = {
+    {"fifo", Made::Fifo, "is a FIFO, not a profile; it is left as it was"},
+    {"/dev/zero", Made::AlreadyThere, "is a character device, not a profile; it is left as it was"},
+    {"socket", Made::Socket, "is a socket, not a profile; it is left as it was"},
+    {"block-device", Made::BlockDevice, "is a block device, not a profile; it is left as it was"},
+    // A regular file of size 0 that reads as mend-gmon's own memory, from
+    // its first page, which is never mapped.
+    {"/proc/self/mem", Made::AlreadyThere,
+     "cannot be read: Input/output error; it is left as it was"},
+    // A regular file of size 0 that holds the program's name.
+    {"/proc/self/comm", Made::AlreadyThere, "changed size while it was read; it is left as it was"},
+};
+
+// Binds a UNIX socket at `file`, named from inside its folder: a socket's
+// path takes at most 107 bytes, fewer than a build folder's may.
+void makeSocket(const fs::path &file) {
+  const fs::path here = fs::current_path();
+  fs::current_path(file.parent_path());
+  const std::string name = file.filename().string();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(name.size(), sizeof address.sun_path);
+  std::copy(name.begin(), name.end(), std::begin(address.sun_path));
+  const int socketDescriptor = socket(AF_UNIX, SOCK_STREAM, 0);
+  // The C library's sockaddr_un is one of the forms that bind takes.
+  const auto *bound = reinterpret_cast<const sockaddr *>(&address);  // NOLINT
+  EXPECT_EQ(0, bind(socketDescriptor, bound, sizeof address)) << std::strerror(errno);
+  close(socketDescriptor);
+  fs::current_path(here);
+}
+
+class MendGmonSpecialFileTest : public MendGmonProgramTest,
+                                public testing::WithParamInterface<SpecialFile> {
+ protected:
+  // Makes the FIFO or the socket `file` at `made`.
+  static void make(const SpecialFile &file, const std::string &made) {
+    if (file.made == Made::Fifo) {
+      ASSERT_EQ(0, mkfifo(made.c_str(), 0644)) << std::strerror(errno);
+    }
+    if (file.made == Made::Socket) {
+      ASSERT_NO_FATAL_FAILURE(makeSocket(made));
+    }
   }
-  EXPECT_EQ(fs::file_type::fifo, fs::status(path("fifo")).type());
-  expectFiles({"fifo"});
+};
+
+// Tests that each file that is not a regular one, or not one that reads as
+// its size says, is refused with a line that names it and says what it is
+// or what went wrong, and that a file made here stays what it was.
+TEST_P(MendGmonSpecialFileTest, RefusesItSayingWhatItIs) {
+  const SpecialFile &file = GetParam();
+  const std::string made = path(file.name).string();
+  if (file.made == Made::BlockDevice && mknod(made.c_str(), S_IFBLK | 0644, makedev(7, 0)) != 0) {
+    GTEST_SKIP() << "this user may not make a device (mknod: " << std::strerror(errno)
+                 << "): that takes root, outside a container that forbids it";
+  }
+  ASSERT_NO_FATAL_FAILURE(make(file, made));
+  const auto kind = fs::symlink_status(made).type();
+  EXPECT_EQ(refused(std::string(file.name) + " " + file.words), run({file.name}));
+  if (file.made != Made::AlreadyThere) {
+    EXPECT_EQ(kind, fs::symlink_status(made).type());
+    expectFiles({file.name});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SpecialFiles, MendGmonSpecialFileTest, testing::ValuesIn(specialFiles),
+                         [](const testing::TestParamInfo<SpecialFile> &info) {
+                           std::string name = fs::path(info.param.name).filename().string();
+                           std::erase(name, '-');
+                           return name;
+                         });
 #endif
+
+// Tests that the program that runs mend-gmon, running, cannot be opened for
+// writing, and is left as it was with the system's words for why.
+TEST_F(MendGmonProgramTest, RefusesARunningProgram) {
+  const std::string &running = mendGmon.front();
+#if defined(_WIN32)
+  const std::string why = "Permission denied";
+#else
+  const std::string why = "Text file busy";
+  // Checked for writing, a running program gives ETXTBSY; another user's,
+  // EACCES.
+  if (access(running.c_str(), W_OK) != 0 && errno == EACCES) {
+    GTEST_SKIP() << running << " is another user's: this user may not write it anyway";
+  }
+#endif
+  const Bytes program = contents(running);
+  EXPECT_EQ(refused(running + " cannot be opened for writing: " + why + "; it is left as it was"),
+            run({running}));
+  EXPECT_EQ(program, contents(running));
 }
 
 // Tests that a file that its user may not write is left as it was, with the
-// reason. Root may write any file, so it needs another user.
+// reason. Root may write any file, so root runs mend-gmon as user nobody.
 TEST_F(MendGmonProgramTest, LeavesAnotherUsersFileAsItWas) {
 #if defined(_WIN32)
   GTEST_SKIP() << "owners are left out on Windows";
 #else
+  Conditions conditions;
   if (geteuid() == 0) {
-    GTEST_SKIP() << "root may write any file: this needs a user other than root";
+    if (getpwnam("nobody") == nullptr) {
+      GTEST_SKIP() << "root may write any file, and there is no user nobody to run mend-gmon as";
+    }
+    conditions.asNobody = true;
   }
   // Any file of root's that others may read: none of it is a profile, and
-  // this user cannot write it anyway.
+  // no other user may write it.
+  const Bytes before = contents("/etc/passwd");
   EXPECT_EQ(refused("/etc/passwd cannot be opened for writing: Permission denied; it is left as "
                     "it was"),
-            run({"/etc/passwd"}));
+            run({"/etc/passwd"}, conditions))
+      << "(status 127: nobody could not start mend-gmon, whose folders must be open to others)";
+  EXPECT_EQ(before, contents("/etc/passwd"));
 #endif
 }
+
+// Tests that a profile that only its group may write is mended by root, who
+// may write it, and refused to its owner, who may not.
+TEST_F(MendGmonProgramTest, TakesAGroupsWritePermissionForOne) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "modes are left out on Windows";
+#else
+  write("gmon.out", racineProfile);
+  fs::permissions(path("gmon.out"), fs::perms::group_read | fs::perms::group_write);
+  const Outcome outcome = run({"gmon.out"});
+  fs::permissions(path("gmon.out"), fs::perms::owner_read | fs::perms::owner_write);
+  const bool root = geteuid() == 0;
+  EXPECT_EQ(root ? mended
+                 : refused("gmon.out cannot be opened for writing: Permission denied; it is left "
+                           "as it was"),
+            outcome);
+  EXPECT_EQ(root ? profileOf(64, mendedArcs) : racineProfile, contents("gmon.out"));
+#endif
+}
+
+/* ------------------------ The system, made to fail ----------------------- */
+
+// A call that mend-gmon makes of the system, made to fail by the tests'
+// preloaded library.
+struct Injected {
+  // As the library names it: open, fstat, read, pwrite, fsync, close, fputs
+  // or fflush.
+  const char *call;
+  // The errno it fails with; 0 for a short count instead.
+  int error;
+  // Which of its calls fails, counted from 1.
+  int at = 1;
+};
+
+// What is put in the file's place between mend-gmon's look at its name and
+// its open.
+enum class SwapIn { Nothing, Fifo, LinkToDevice };
+
+// What a run leaves of gmon.out.
+enum class Left {
+  AsItWas,     // the same bytes, the same time
+  Mended,      // its padding zeroed
+  Unfinished,  // a profile that running mend-gmon again mends
+  Swapped,     // what was put in its place, unread
+};
+
+// Two arcs whose padding is four bytes to zero each, the last ones of the
+// file: a short write moves part of a run.
+const Bytes paddedProfile = profileOf(0, {{2, 0xffffffff}, {6, 0x01010101}});
+const Bytes paddedProfileMended = profileOf(0, {{2, 0}, {6, 0}});
+
+struct SystemCase {
+  const char *name;
+  // Written as gmon.out.
+  Bytes profile = paddedProfile;
+  std::vector<std::string> arguments = {"gmon.out"};
+  std::optional<Injected> injected = std::nullopt;
+  Conditions conditions = {};
+  SwapIn swapIn = SwapIn::Nothing;
+  Left left = Left::Mended;
+  Outcome expected = mended;
+};
+
+std::ostream &operator<<(std::ostream &out, const SystemCase &c) { return out << c.name; }
+
+// The line of a refusal of gmon.out for `what`, which leaves it as it was.
+Outcome leftAsItWas(const std::string &what) {
+  return refused("gmon.out " + what + "; it is left as it was");
+}
+
+// The line of a mend of gmon.out cut short by `what`.
+Outcome unfinished(const std::string &what) {
+  return refused("gmon.out " + what +
+                 "; its mend may be unfinished: run mend-gmon again to finish it");
+}
+
+// The line of an output that could not be written, for `cause`.
+Outcome unwritten(const std::string &cause) {
+  return refused("cannot write to standard output: " + cause);
+}
+
+const SystemCase systemCases[] = {
+    {.name = "OpenFails",
+     .injected = Injected{"open", EROFS},
+     .left = Left::AsItWas,
+     .expected = leftAsItWas("cannot be opened for writing: Read-only file system")},
+    {.name = "FstatFails",
+     .injected = Injected{"fstat", EIO},
+     .left = Left::AsItWas,
+     .expected = leftAsItWas("cannot be read: Input/output error")},
+    {.name = "ReadInterrupted",
+     .injected = Injected{"read", EINTR},
+     .left = Left::Mended,
+     .expected = mended},
+    {.name = "ReadShort",
+     .injected = Injected{"read", 0},
+     .left = Left::Mended,
+     .expected = mended},
+    {.name = "ReadFails",
+     .injected = Injected{"read", EIO},
+     .left = Left::AsItWas,
+     .expected = leftAsItWas("cannot be read: Input/output error")},
+    {.name = "ReadFailsAtTheEnd",
+     .injected = Injected{"read", EIO, 2},
+     .left = Left::AsItWas,
+     .expected = leftAsItWas("cannot be read: Input/output error")},
+    {.name = "PwriteInterrupted",
+     .injected = Injected{"pwrite", EINTR},
+     .left = Left::Mended,
+     .expected = mended},
+    {.name = "PwriteShort",
+     .injected = Injected{"pwrite", 0, 2},
+     .left = Left::Mended,
+     .expected = mended},
+    {.name = "PwriteFails",
+     .injected = Injected{"pwrite", EIO},
+     .left = Left::Unfinished,
+     .expected = unfinished("cannot be written: Input/output error")},
+    {.name = "DiskFillsDuringTheMend",
+     .injected = Injected{"pwrite", ENOSPC, 2},
+     .left = Left::Unfinished,
+     .expected = unfinished("cannot be written: No space left on device")},
+    {.name = "FileSizeLimitOfZero",
+     .conditions = {.fileSizeLimit = 0},
+     .left = Left::Unfinished,
+     .expected = unfinished("cannot be written: File too large")},
+    {.name = "FileSizeLimitInsideTheLastRun",
+     .conditions = {.fileSizeLimit = paddedProfile.size() - 2},
+     .left = Left::Unfinished,
+     .expected = unfinished("cannot be written: File too large")},
+    {.name = "FsyncFails",
+     .injected = Injected{"fsync", EIO},
+     .left = Left::Unfinished,
+     .expected = unfinished("cannot be saved to disk: Input/output error")},
+    {.name = "CloseFails",
+     .injected = Injected{"close", EIO},
+     .left = Left::Unfinished,
+     .expected = unfinished("cannot be saved to disk: Input/output error")},
+    {.name = "CloseFailsAfterARefusal",
+     .profile = Bytes(10, 0),
+     .injected = Injected{"close", EIO},
+     .left = Left::AsItWas,
+     .expected =
+         leftAsItWas("is too short for a profile: 10 bytes, where the header alone takes 40")},
+    {.name = "FifoSwappedIn",
+     .swapIn = SwapIn::Fifo,
+     .left = Left::Swapped,
+     .expected = leftAsItWas("is a FIFO, not a profile")},
+    {.name = "DeviceSwappedIn",
+     .swapIn = SwapIn::LinkToDevice,
+     .left = Left::Swapped,
+     .expected = leftAsItWas("is a character device, not a profile")},
+    {.name = "ClosedInput",
+     .conditions = {.closedInput = true},
+     .left = Left::Mended,
+     .expected = mended},
+    {.name = "VersionToAFullDevice",
+     .arguments = {"--version"},
+     .conditions = {.fullOutput = true},
+     .left = Left::AsItWas,
+     .expected = unwritten("No space left on device")},
+    {.name = "NoticeToAFullDevice",
+     .profile = profile32(),
+     .conditions = {.fullOutput = true},
+     .left = Left::AsItWas,
+     .expected = unwritten("No space left on device")},
+    {.name = "VersionUnwritten",
+     .arguments = {"--version"},
+     .injected = Injected{"fputs", EIO},
+     .left = Left::AsItWas,
+     .expected = unwritten("Input/output error")},
+    {.name = "NoticeUnflushed",
+     .profile = profile32(),
+     .injected = Injected{"fflush", EIO},
+     .left = Left::AsItWas,
+     .expected = unwritten("Input/output error")},
+};
+
+class MendGmonSystemTest : public MendGmonProgramTest,
+                           public testing::WithParamInterface<SystemCase> {
+ protected:
+#if !defined(_WIN32)
+  // The environment that has the tests' library preloaded into mend-gmon,
+  // to fail as `c` says. qemu's own loader would try to preload the target's
+  // library into qemu itself, so there it is set for the target's alone.
+  [[nodiscard]] std::vector<std::string> failingEnvironment(const SystemCase &c) const {
+#if defined(RACINE_UNDER_QEMU)
+    std::vector<std::string> environment = {"QEMU_SET_ENV=LD_PRELOAD=" FAIL_SYSCALLS};
+#else
+    std::vector<std::string> environment = {"LD_PRELOAD=" FAIL_SYSCALLS};
+#endif
+    if (c.injected) {
+      environment.push_back(std::string("FAIL_CALL=") + c.injected->call);
+      environment.push_back("FAIL_ERRNO=" + std::to_string(c.injected->error));
+      environment.push_back("FAIL_AT=" + std::to_string(c.injected->at));
+    }
+    if (c.swapIn == SwapIn::Fifo) {
+      EXPECT_EQ(0, mkfifo(path("swap-in").c_str(), 0644)) << std::strerror(errno);
+    } else if (c.swapIn == SwapIn::LinkToDevice) {
+      fs::create_symlink("/dev/null", path("swap-in"));
+    }
+    if (c.swapIn != SwapIn::Nothing) {
+      environment.push_back("FAIL_SWAP_IN=" + path("swap-in").string());
+    }
+    return environment;
+  }
+#endif
+
+  // gmon.out is as `c` leaves it, a profile written at `written`, or what
+  // was put in its place, of kind `swappedKind`.
+  void expectLeft(const SystemCase &c, fs::file_time_type written,
+                  fs::file_type swappedKind) const {
+    if (c.left == Left::Swapped) {
+      EXPECT_EQ(swappedKind, fs::symlink_status(path("gmon.out")).type());
+      return;
+    }
+    if (c.left == Left::Unfinished) {
+      EXPECT_EQ(mended, run(c.arguments)) << "run again";
+    }
+    EXPECT_EQ(c.left == Left::AsItWas ? c.profile : paddedProfileMended, contents("gmon.out"));
+    EXPECT_EQ(c.left == Left::AsItWas, written == fs::last_write_time(path("gmon.out")))
+        << "whether gmon.out kept its time";
+  }
+};
+
+// Tests that each failure of the system gives status 1 and one line that
+// names its cause, and leaves the file as the line says: as it was, or with
+// a mend that running mend-gmon again finishes; that an interrupted call or
+// a short count is made again, and mends; and that what takes the file's
+// place after the look at its name is found out on the open file.
+TEST_P(MendGmonSystemTest, SaysWhatFailedAndLeavesTheFileAsItSays) {
+  const SystemCase &c = GetParam();
+  const bool failing = c.injected || c.swapIn != SwapIn::Nothing;
+#if defined(_WIN32)
+  if (failing) {
+    GTEST_SKIP() << "Windows has no LD_PRELOAD: nothing can make the C runtime's calls of a "
+                    "program fail from outside it";
+  }
+  if (c.conditions.fullOutput || c.conditions.fileSizeLimit) {
+    GTEST_SKIP() << "/dev/full and limits on a file's size are POSIX's";
+  }
+#endif
+  write("gmon.out", c.profile);
+  const auto written = fs::last_write_time(path("gmon.out"));
+  Conditions conditions = c.conditions;
+#if !defined(_WIN32)
+  if (failing) {
+    conditions.environment = failingEnvironment(c);
+  }
+#endif
+  const auto swappedKind = fs::symlink_status(path("swap-in")).type();
+  EXPECT_EQ(c.expected, run(c.arguments, conditions));
+  expectLeft(c, written, swappedKind);
+  expectFiles({"gmon.out"});
+}
+
+INSTANTIATE_TEST_SUITE_P(SystemCases, MendGmonSystemTest, testing::ValuesIn(systemCases),
+                         testing::PrintToStringParamName());
 
 }  // namespace
