@@ -83,18 +83,22 @@ function(installed_size folder variable)
 endfunction()
 
 # The dependencies of the programs in `tree` on the shared libraries of the
-# Debian architecture `arch`, as dpkg-shlibdeps finds them: in the
-# unpacked packages of CPACK_RACINE_TARGET_LIBRARY_PACKAGES first, with their
-# shlibs and symbols files, else among the libraries that dpkg installed.
+# Debian architecture `arch`, as dpkg-shlibdeps finds them: in the packages
+# unpacked in the folders of CPACK_RACINE_TARGET_LIBRARY_PACKAGES first, with
+# their shlibs and symbols files, else among the libraries that dpkg installed.
 function(shared_library_depends tree arch work variable)
   require("${CPACK_RACINE_DPKG_SHLIBDEPS}" dpkg-dev)
   # dpkg-shlibdeps reads the source package's control file, which racine's
   # sources do not have: a minimal one stands in for it.
   file(WRITE "${work}/debian/control" "Source: racine\n\nPackage: racine\nArchitecture: any\n")
   set(options "")
-  foreach(folder IN LISTS CPACK_RACINE_TARGET_LIBRARY_PACKAGES)
-    list(APPEND options "-S${folder}")
-  endforeach()
+  if(CPACK_RACINE_TARGET_LIBRARY_PACKAGES)
+    file(GLOB controls "${CPACK_RACINE_TARGET_LIBRARY_PACKAGES}/*/DEBIAN")
+    foreach(control IN LISTS controls)
+      get_filename_component(folder "${control}" DIRECTORY)
+      list(APPEND options "-S${folder}")
+    endforeach()
+  endif()
   file(GLOB programs "${tree}/usr/bin/*")
   list(TRANSFORM programs PREPEND "-e")
   execute_process(
@@ -105,8 +109,8 @@ function(shared_library_depends tree arch work variable)
   if(NOT status EQUAL 0 OR NOT substitution MATCHES "^shlibs:Depends=([^\n]+)")
     give_up("dpkg-shlibdeps found no dependencies of racine for ${arch} "
       "(${status}): ${errors}Install the target's libstdc++6:${arch}, "
-      "or give RACINE_TARGET_LIBRARY_PACKAGES the folders of its libc6, libgcc-s1 and libstdc++6 "
-      "packages unpacked with dpkg-deb -R.")
+      "or give RACINE_TARGET_LIBRARY_PACKAGES a folder where its libc6, libgcc-s1 and libstdc++6 "
+      "packages are unpacked with dpkg-deb -R, one a folder.")
   endif()
   set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
