@@ -83,9 +83,10 @@ function(installed_size folder variable)
 endfunction()
 
 # The dependencies of the programs in `tree` on the shared libraries of the
-# Debian architecture `arch`, as dpkg-shlibdeps finds them: in the packages
-# unpacked in the folders of CPACK_RACINE_TARGET_LIBRARY_PACKAGES first, with
-# their shlibs and symbols files, else among the libraries that dpkg installed.
+# Debian architecture `arch`, as dpkg-shlibdeps finds them: first in the
+# packages unpacked in the folder CPACK_RACINE_TARGET_LIBRARY_PACKAGES, one a
+# subfolder, with their shlibs and symbols files; else among the libraries
+# that dpkg installed.
 function(shared_library_depends tree arch work variable)
   require("${CPACK_RACINE_DPKG_SHLIBDEPS}" dpkg-dev)
   # dpkg-shlibdeps reads the source package's control file, which racine's
