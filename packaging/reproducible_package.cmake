@@ -1,19 +1,23 @@
 # reproducible_package.cmake: run by CPack after it makes each package, so
 # that the same sources give the same bytes whatever the build's folder,
-# clock, time zone, umask, locale and filesystem. It mends what CPack 3.25
-# leaves to the build, by the kind of package:
+# clock, time zone, umask, locale and filesystem. By the kind of package:
 #
-#   .deb     Installed-Size counted from the files, as dpkg-gencontrol counts
-#            it, and not from the staging filesystem's directory sizes; the
-#            control archive and the ar members with fixed modes and owners
+#   .deb     built anew by dpkg-deb (--root-owner-group, SOURCE_DATE_EPOCH)
+#            from the tree that CPack packed, so that the package is what
+#            Debian's own tool makes of its contents; CPack 3.25 leaves to
+#            this script the Installed-Size, counted from the files as
+#            dpkg-gencontrol counts it and not from the staging filesystem's
+#            directory sizes, and the dependencies, which dpkg-shlibdeps finds
+#            for the package's architecture
 #   .tar.gz  members sorted by name, with fixed modes and owners
 #   .zip     members sorted by name, times in UTC, no access or change times
 #            (strip-nondeterminism)
 #
 # Every time in a package is SOURCE_DATE_EPOCH, which cpack_project.cmake
-# sets. The tools are set with the CPack variables CPACK_RACINE_TAR,
-# CPACK_RACINE_GZIP and CPACK_RACINE_STRIP_NONDETERMINISM. Times are set
-# outright, never copied from files, which a faked clock would shift.
+# sets. The tools are set with the CPack variables CPACK_RACINE_DPKG_DEB,
+# CPACK_RACINE_DPKG_SHLIBDEPS, CPACK_RACINE_TAR, CPACK_RACINE_GZIP and
+# CPACK_RACINE_STRIP_NONDETERMINISM. Times are set outright, never copied
+# from files, which a faked clock would shift.
 cmake_minimum_required(VERSION 3.25)
 
 # Stops with the given message, and takes away the packages, so that none is
@@ -59,33 +63,13 @@ function(write_tarball archive folder)
     OUTPUT_FILE "${archive}")
 endfunction()
 
-# The header of a member of a Debian package's ar archive, as dpkg-deb
-# writes it: name, time, owner and group root, mode 100644, size.
-function(ar_member_header member variable)
-  file(SIZE "${member}" size)
-  get_filename_component(name "${member}" NAME)
-  string(LENGTH "${name}" name_length)
-  if(name_length GREATER 16)
-    give_up("${name} is too long a name for an ar member")
-  endif()
-  # Fields padded with blanks to 16, 12, 6, 6, 8 and 10 characters.
-  set(header "")
-  foreach(field_width IN ITEMS "${name}|16" "${epoch}|12" "0|6" "0|6" "100644|8" "${size}|10")
-    string(REPLACE "|" ";" field_width "${field_width}")
-    list(GET field_width 0 field)
-    list(GET field_width 1 width)
-    string(LENGTH "${field}" length)
-    math(EXPR blanks "${width} - ${length}")
-    string(REPEAT " " ${blanks} padding)
-    string(APPEND header "${field}${padding}")
-  endforeach()
-  set(${variable} "${header}`\n" PARENT_SCOPE)
-endfunction()
-
-# Installed-Size of the tree at `folder`, in KiB, as dpkg-gencontrol counts it:
-# each file's size rounded up to a KiB, and one KiB for anything else.
+# Installed-Size of the package tree at `folder`, in KiB, as dpkg-gencontrol
+# counts it: each file's size rounded up to a KiB, and one KiB for anything
+# else, the control files of DEBIAN/ left out.
 function(installed_size folder variable)
-  file(GLOB_RECURSE entries LIST_DIRECTORIES true "${folder}/*")
+  file(GLOB_RECURSE entries RELATIVE "${folder}" LIST_DIRECTORIES true "${folder}/*")
+  list(FILTER entries EXCLUDE REGEX "^DEBIAN(/|$)")
+  list(TRANSFORM entries PREPEND "${folder}/")
   set(kib 0)
   foreach(entry IN LISTS entries)
     if(IS_DIRECTORY "${entry}" OR IS_SYMLINK "${entry}")
@@ -98,39 +82,63 @@ function(installed_size folder variable)
   set(${variable} ${kib} PARENT_SCOPE)
 endfunction()
 
-# Rewrites the Debian package `deb`, its data archive kept as CPack made it.
-function(mend_debian_package deb work)
-  set(members "${work}/members")
-  file(MAKE_DIRECTORY "${members}" "${work}/control" "${work}/data")
-  run("${CMAKE_COMMAND}" -E chdir "${members}" "${CMAKE_COMMAND}" -E tar xf "${deb}")
-  file(GLOB data_archive "${members}/data.tar*")
-  run("${CMAKE_COMMAND}" -E chdir "${work}/data" "${CMAKE_COMMAND}" -E tar xf "${data_archive}")
-  run("${CMAKE_COMMAND}" -E chdir "${work}/control" "${CMAKE_COMMAND}" -E tar xf "${members}/control.tar.gz")
+# The dependencies of the programs in `tree` on the shared libraries of the
+# Debian architecture `arch`, as dpkg-shlibdeps finds them: first in the
+# packages unpacked in the folder CPACK_RACINE_TARGET_LIBRARY_PACKAGES, one a
+# subfolder, with their shlibs and symbols files; else among the libraries
+# that dpkg installed.
+function(shared_library_depends tree arch work variable)
+  require("${CPACK_RACINE_DPKG_SHLIBDEPS}" dpkg-dev)
+  # dpkg-shlibdeps reads the source package's control file, which racine's
+  # sources do not have: a minimal one stands in for it.
+  file(WRITE "${work}/debian/control" "Source: racine\n\nPackage: racine\nArchitecture: any\n")
+  set(options "")
+  if(CPACK_RACINE_TARGET_LIBRARY_PACKAGES)
+    file(GLOB controls "${CPACK_RACINE_TARGET_LIBRARY_PACKAGES}/*/DEBIAN")
+    foreach(control IN LISTS controls)
+      get_filename_component(folder "${control}" DIRECTORY)
+      list(APPEND options "-S${folder}")
+    endforeach()
+  endif()
+  file(GLOB programs "${tree}/usr/bin/*")
+  list(TRANSFORM programs PREPEND "-e")
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env "DEB_HOST_ARCH=${arch}"
+      "${CPACK_RACINE_DPKG_SHLIBDEPS}" -O ${options} ${programs}
+    WORKING_DIRECTORY "${work}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE substitution ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0 OR NOT substitution MATCHES "^shlibs:Depends=([^\n]+)")
+    give_up("dpkg-shlibdeps found no dependencies of racine for ${arch} "
+      "(${status}): ${errors}Install the target's libstdc++6:${arch}, "
+      "or give RACINE_TARGET_LIBRARY_PACKAGES a folder where its libc6, libgcc-s1 and libstdc++6 "
+      "packages are unpacked with dpkg-deb -R, one a folder.")
+  endif()
+  set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
 
-  installed_size("${work}/data" kib)
-  file(READ "${work}/control/control" control)
+# Builds the Debian package `deb` anew with dpkg-deb from its own contents,
+# with the dependencies and the Installed-Size of its tree, all of it owned
+# by root, readable by all whatever the umask of the build, and of the time
+# SOURCE_DATE_EPOCH.
+function(rebuild_debian_package deb work)
+  require("${CPACK_RACINE_DPKG_DEB}" dpkg)
+  set(tree "${work}/tree")
+  run("${CPACK_RACINE_DPKG_DEB}" --raw-extract "${deb}" "${tree}")
+  run(chmod -R u+w,go-w,a+rX "${tree}")
+  run(find "${tree}" -exec touch --no-dereference "--date=@${epoch}" {} +)
+
+  file(READ "${tree}/DEBIAN/control" control)
+  if(NOT control MATCHES "(^|\n)Architecture: ([^\n]+)")
+    give_up("${deb} has no Architecture")
+  endif()
+  shared_library_depends("${tree}" "${CMAKE_MATCH_2}" "${work}" depends)
+  installed_size("${tree}" kib)
   string(REGEX REPLACE "(^|\n)Installed-Size: [0-9]+\n" "\\1Installed-Size: ${kib}\n" control "${control}")
-  file(WRITE "${work}/control/control" "${control}")
-  file(GLOB control_files RELATIVE "${work}/control" "${work}/control/*")
-  write_tarball("${members}/control.tar.gz" "${work}/control" ${control_files})
+  string(REGEX REPLACE "(^|\n)Description: " "\\1Depends: ${depends}\nDescription: " control "${control}")
+  file(WRITE "${tree}/DEBIAN/control" "${control}")
 
-  # debian-binary first, then the control archive, then the data; each member
-  # starts at an even offset.
-  file(WRITE "${work}/magic" "!<arch>\n")
-  file(WRITE "${work}/padding" "\n")
-  set(parts "${work}/magic")
-  foreach(member IN ITEMS "${members}/debian-binary" "${members}/control.tar.gz" "${data_archive}")
-    ar_member_header("${member}" header)
-    get_filename_component(name "${member}" NAME)
-    file(WRITE "${work}/${name}.header" "${header}")
-    list(APPEND parts "${work}/${name}.header" "${member}")
-    file(SIZE "${member}" size)
-    math(EXPR odd "${size} % 2")
-    if(odd)
-      list(APPEND parts "${work}/padding")
-    endif()
-  endforeach()
-  run("${CMAKE_COMMAND}" -E cat ${parts} OUTPUT_FILE "${deb}")
+  file(REMOVE "${deb}")
+  run("${CPACK_RACINE_DPKG_DEB}" --root-owner-group -Zgzip --build "${tree}" "${deb}")
 endfunction()
 
 # Rewrites the tarball `tarball` from its own members.
@@ -146,7 +154,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
   file(REMOVE_RECURSE "${work}")
   file(MAKE_DIRECTORY "${work}")
   if(name MATCHES "\\.deb$")
-    mend_debian_package("${package}" "${work}")
+    rebuild_debian_package("${package}" "${work}")
   elseif(name MATCHES "\\.tar\\.gz$")
     mend_tarball("${package}" "${work}")
   elseif(name MATCHES "\\.zip$")
