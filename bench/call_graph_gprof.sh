@@ -20,8 +20,9 @@ if ! cmake --build "$build" --target call-graph googletest_samples >/dev/null; t
   echo "call_graph_gprof.sh: GoogleTest's samples could not be built: install Debian's googletest package" >&2
   exit 1
 fi
-call_graph=$PWD/$build/tools/call-graph
-samples=$PWD/$build/bench/googletest_samples
+build=$(cd "$build" && pwd)
+call_graph=$build/tools/call-graph
+samples=$build/bench/googletest_samples
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -48,8 +49,8 @@ for run in 1 2 3 4 5 6 7; do
   if ((run == 1 || elapsed < best_call_graph)); then best_call_graph=$elapsed; fi
 done
 
-functions=$(grep -c '^\[[0-9]*\] ' call-graph.txt)
-echo "GoogleTest's samples built with -pg: $functions blocks in gprof's call graph, $(wc -c <call-graph.txt) bytes"
+functions=$(grep '^\[[0-9]*\] ' call-graph.txt | grep -cv ' as a whole> ')
+echo "GoogleTest's samples built with -pg: $functions functions in gprof's call graph, $(wc -c <call-graph.txt) bytes"
 echo "gprof -b -q, writing the call graph:   $(seconds "$best_gprof")"
 echo "call-graph dot, reading and drawing it: $(seconds "$best_call_graph")"
 ratio=$(awk -v a="$best_call_graph" -v b="$best_gprof" 'BEGIN { printf "%.3f", a / b }')
