@@ -10,20 +10,12 @@ cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/require_definitions.cmake")
 require_definitions(EXPRESSIONS CALL_GRAPH GPROF FOLDER)
 
-# Runs a step in FOLDER and stops, with what it said, when it fails.
-function(run_step what)
-  execute_process(COMMAND ${ARGN}
-    WORKING_DIRECTORY "${FOLDER}"
-    RESULT_VARIABLE status
-    ERROR_VARIABLE errors)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${errors}")
-  endif()
-endfunction()
-
+# Each step runs in FOLDER, says what it says, and stops the script when it fails.
 file(MAKE_DIRECTORY "${FOLDER}")
 file(REMOVE "${FOLDER}/gmon.out")
-run_step("The example program" "${EXPRESSIONS}")
-run_step("gprof" "${GPROF}" "${EXPRESSIONS}" gmon.out OUTPUT_FILE "${FOLDER}/profile.txt")
-run_step("call-graph" "${CALL_GRAPH}" dot -T svg -o call-graph.svg profile.txt)
+execute_process(COMMAND "${EXPRESSIONS}" WORKING_DIRECTORY "${FOLDER}" COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${GPROF}" "${EXPRESSIONS}" gmon.out WORKING_DIRECTORY "${FOLDER}"
+  OUTPUT_FILE "${FOLDER}/profile.txt" COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${CALL_GRAPH}" dot -T svg -o call-graph.svg profile.txt
+  WORKING_DIRECTORY "${FOLDER}" COMMAND_ERROR_IS_FATAL ANY)
 message("The example's call graph is drawn in ${FOLDER}/call-graph.svg")
