@@ -253,6 +253,18 @@ elseif(CHECK STREQUAL "svg-through-dot")
   expect_files(picture.svg profile.txt)
 
 elseif(CHECK STREQUAL "without-dot")
+  # qemu-user runs the child that posix_spawnp makes apart from its parent,
+  # which cannot learn that the child found no dot: the child ends with
+  # status 127, as POSIX lets it.
+  set(emulator "")
+  if(EMULATOR)
+    list(GET EMULATOR 0 emulator)
+    get_filename_component(emulator "${emulator}" NAME)
+  endif()
+  if(emulator MATCHES "^qemu-")
+    message("Skipped: under qemu-user, a dot that is not on the PATH is a dot that ends with status 127")
+    return()
+  endif()
   # Under Wine the Windows PATH is Wine's own, which holds no dot.
   set(path_option "")
   set(folders "")
