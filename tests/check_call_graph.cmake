@@ -21,7 +21,8 @@
 #   svg-through-dot      -T svg, on standard output and with -o, is SVG;
 #                        skipped without Graphviz, and under Wine
 #   without-dot          -T svg with no dot on the PATH: one line that it needs
-#                        one, no file
+#                        one, no file; skipped under qemu-user, where a dot
+#                        not found is a dot that ends with status 127
 #   options-around-file  options before and after GPROF-OUTPUT, and -- before
 #                        one that starts with a dash, give the same picture
 #   help-and-version     --help and --version, on standard output, status 0
@@ -30,7 +31,8 @@
 #   example-profile      the example program's real profile, in gprof's
 #                        default output (explanations included): its arcs
 #                        with the counts worked out by hand, its cycle drawn
-#                        as a box and its recursion as loops
+#                        as a box and its recursion as loops; EXAMPLE is run
+#                        without an emulator
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../cmake/require_definitions.cmake")
@@ -285,7 +287,8 @@ elseif(CHECK STREQUAL "options-around-file")
   set(picture "${out}")
   file(WRITE "${SCRATCH}/-profile.txt" "${gprof_output}")
   foreach(arguments IN ITEMS "profile.txt;-n;0;-e;0" "-n;0;profile.txt;-e;0"
-      "--node-threshold;0;--edge-threshold;0;profile.txt" "-n;0;-e;0;--;-profile.txt"
+      "--node-threshold;0;--edge-threshold;0;profile.txt" "--node-threshold=0;profile.txt;--edge-threshold=0"
+      "-n;0;-e;0;--;-profile.txt"
       "-e;0;-T;dot;-n;0;./-profile.txt")
     run_call_graph(dot ${arguments})
     expect_success("dot ${arguments}")
