@@ -20,13 +20,15 @@ namespace {
 // Draws the profile with the given options, as DOT and as arcs.
 void draw(const Profile &profile, const ViewOptions &options) {
   const Weights weights = weigh(profile);
-  const std::vector<std::string> names = pictureNames(profile);
+  const PictureNames names(profile);
   const View view = chooseView(profile, weights, names, options);
   const Picture picture{profile, weights, names, view, options.nodeThreshold, options.edgeThreshold,
                         "fuzz"};
   std::ostringstream out;
   writeDot(picture, out);
   writeArcs(picture, out);
+  const View every = everyArc(profile);
+  writeArcs(Picture{profile, weights, names, every, 0, 0, ""}, out);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class Drawn {
   Drawn(const std::string &gprofOutput, ViewOptions options, const FunctionList *listed = nullptr)
       : profile_(read(gprofOutput)),
         weights_(weigh(profile_)),
-        names_(pictureNames(profile_)),
+        names_(profile_),
         view_(chooseView(profile_, weights_, names_, withList(options, listed))),
         picture_{profile_,
                  weights_,
@@ -79,7 +79,7 @@ class Drawn {
 
   Profile profile_;
   Weights weights_;
-  std::vector<std::string> names_;
+  PictureNames names_;
   View view_;
   Picture picture_;
 };

@@ -155,10 +155,15 @@ TEST(PictureNamesTest, ShortenUnlessTwoFunctionsWouldShareAName) {
       "-----------------------------------------------\n"
       "[8]      0.0    0.00    0.00       1         _Z11racineCarrei [8]\n"
       "-----------------------------------------------\n"));
+  const PictureNames names(profile);
+  std::vector<std::string> shown;
+  for (std::size_t f = 0; f < names.size(); ++f) {
+    shown.emplace_back(names[f]);
+  }
   EXPECT_EQ((std::vector<std::string>{
                 "f(int)", "f(double)", "S::get", "std::function<void (int)>::operator()",
                 "S::operator void (*)()", "helper [6]", "helper [7]", "_Z11racineCarrei"}),
-            pictureNames(profile));
+            shown);
 }
 
 /* --------------------------------- Choice -------------------------------- */
@@ -178,15 +183,16 @@ class ChooseViewTest : public testing::TestWithParam<ChoiceCase> {};
 // main->a 71%, a->c 43%, main->b 29%, b->c 14%) choose what is drawn.
 TEST_P(ChooseViewTest, DrawsWhatTheOptionsChoose) {
   const Profile profile = read(diamond);
-  const std::vector<std::string> names = pictureNames(profile);
+  const PictureNames names(profile);
   const View view = chooseView(profile, weigh(profile), names, GetParam().options);
   std::vector<std::string> functions;
   for (const std::size_t f : view.functions) {
-    functions.push_back(names[f]);
+    functions.emplace_back(names[f]);
   }
   std::vector<std::string> arcs;
   for (const std::size_t a : view.arcs) {
-    arcs.push_back(names[profile.arcs[a].caller] + "->" + names[profile.arcs[a].callee]);
+    arcs.push_back(std::string(names[profile.arcs[a].caller]) + "->" +
+                   std::string(names[profile.arcs[a].callee]));
   }
   std::sort(functions.begin(), functions.end());
   std::sort(arcs.begin(), arcs.end());
@@ -222,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
 // picture's, and that one the profile lacks is an error.
 TEST(ChooseViewNamesTest, FindsEitherNameOrSaysThereIsNone) {
   const Profile profile = read(fixture("linux.txt"));
-  const std::vector<std::string> names = pictureNames(profile);
+  const PictureNames names(profile);
   const Weights weights = weigh(profile);
   ViewOptions options{0, 0, {"TriSpecial(int const*, int)"}, {}, nullptr};
   EXPECT_EQ(3U, chooseView(profile, weights, names, options).functions.size());
@@ -255,7 +261,7 @@ FunctionList racinesList() {
 View listedView(const Profile &profile, const FunctionList &list) {
   ViewOptions options;
   options.listed = &list;
-  return chooseView(profile, weigh(profile), pictureNames(profile), options);
+  return chooseView(profile, weigh(profile), PictureNames(profile), options);
 }
 
 // Tests that a list draws its functions alone, in its order, and the arcs
@@ -266,19 +272,20 @@ TEST(ListedViewTest, DrawsTheListedFunctionsInTheListsOrder) {
   for (const char *name : {"linux.txt", "mingw.txt"}) {
     SCOPED_TRACE(name);
     const Profile profile = read(fixture(name));
-    const std::vector<std::string> names = pictureNames(profile);
+    const PictureNames names(profile);
     const View view = listedView(profile, list);
     EXPECT_TRUE(view.listed);
     std::vector<std::string> functions;
     for (const std::size_t f : view.functions) {
-      functions.push_back(names[f]);
+      functions.emplace_back(names[f]);
     }
     EXPECT_EQ((std::vector<std::string>{"main", "racineCarre", "racineCarreTab", "TriSpecial",
                                         "allocateIntegers", "printValueList", "reportWritten"}),
               functions);
     std::string arcs;
     for (const std::size_t a : view.arcs) {
-      arcs += names[profile.arcs[a].caller] + " -> " + names[profile.arcs[a].callee] + "\n";
+      arcs += std::string(names[profile.arcs[a].caller]) + " -> " +
+              std::string(names[profile.arcs[a].callee]) + "\n";
     }
     EXPECT_EQ(
         "main -> racineCarre\nmain -> racineCarreTab\nmain -> TriSpecial\n"

@@ -295,14 +295,14 @@ void run(const Command &command) {
   std::ostringstream out;
   try {
     const Profile profile = readProfile(command.input ? file : std::cin);
-    const std::vector<std::string> names = pictureNames(profile);
-    const Weights weights = list ? Weights{} : weigh(profile);
+    const PictureNames names(profile);
+    // The list of every arc needs no weights.
+    const bool weighed = !list && !command.listsArcs;
+    const Weights weights = weighed ? weigh(profile) : Weights{};
     ViewOptions options = command.view;
     options.listed = list ? &*list : nullptr;
-    if (command.listsArcs) {
-      options.nodeThreshold = options.edgeThreshold = 0;
-    }
-    const View view = chooseView(profile, weights, names, options);
+    const View view =
+        weighed || list ? chooseView(profile, weights, names, options) : everyArc(profile);
     const Picture picture{profile,
                           weights,
                           names,

@@ -24,7 +24,7 @@ class DrawError : public std::runtime_error {
 struct Picture {
   const Profile &profile;
   const Weights &weights;
-  const std::vector<std::string> &names;
+  const PictureNames &names;
   const View &view;
   double nodeThreshold;
   double edgeThreshold;

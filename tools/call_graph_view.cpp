@@ -4,9 +4,11 @@
 #include "call_graph_view.h"
 
 #include <algorithm>
+#include <memory_resource>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 /* ================================ Weights ================================= */
 
@@ -216,39 +218,47 @@ std::string_view withoutParameters(std::string_view name) {
   return name;
 }
 
-// Gives the functions that share a name in `names` the one that `better`
-// gives them instead.
-template <typename Better>
-void separate(std::vector<std::string> &names, Better better) {
-  std::unordered_map<std::string_view, std::size_t> uses;
-  for (const std::string &name : names) {
-    ++uses[name];
-  }
-  std::vector<std::size_t> shared;
-  for (std::size_t f = 0; f < names.size(); ++f) {
-    if (uses[names[f]] > 1) {
-      shared.push_back(f);
+// The positions of the names that are not the only ones of their text. The
+// set of names seen takes its memory from one arena: allocating its entries
+// one by one took a fifth of the time to list the arcs of the benchmark's
+// 220,000 functions.
+std::vector<std::size_t> shared(const std::vector<std::string_view> &names) {
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::unordered_set<std::string_view> seen(&arena);
+  seen.reserve(names.size());
+  std::unordered_set<std::string_view> repeated;
+  for (const std::string_view name : names) {
+    if (!seen.insert(name).second) {
+      repeated.insert(name);
     }
   }
-  // (The views of `uses` last only until the names change.)
-  for (const std::size_t f : shared) {
-    names[f] = better(f);
+  std::vector<std::size_t> positions;
+  for (std::size_t f = 0; !repeated.empty() && f < names.size(); ++f) {
+    if (repeated.contains(names[f])) {
+      positions.push_back(f);
+    }
   }
+  return positions;
 }
 
 }  // namespace
 
-std::vector<std::string> pictureNames(const Profile &profile) {
-  std::vector<std::string> names;
-  names.reserve(profile.functions.size());
+PictureNames::PictureNames(const Profile &profile) {
+  names_.reserve(profile.functions.size());
   for (const Function &function : profile.functions) {
-    names.emplace_back(withoutParameters(function.name));
+    names_.push_back(withoutParameters(function.name));
   }
-  separate(names, [&](std::size_t f) { return profile.functions[f].name; });
-  separate(names, [&](std::size_t f) {
-    return profile.functions[f].name + " [" + std::to_string(profile.functions[f].index) + "]";
-  });
-  return names;
+  const std::vector<std::size_t> shortenedAlike = shared(names_);
+  if (shortenedAlike.empty()) {
+    return;
+  }
+  for (const std::size_t f : shortenedAlike) {
+    names_[f] = profile.functions[f].name;
+  }
+  for (const std::size_t f : shared(names_)) {
+    const Function &function = profile.functions[f];
+    names_[f] = made_.emplace_back(function.name + " [" + std::to_string(function.index) + "]");
+  }
 }
 
 /* ================================= Choice ================================= */
@@ -318,7 +328,7 @@ std::vector<bool> reached(const Profile &profile, const std::vector<bool> &named
 // Per function, whether one of `wanted` names it, by its picture's name or
 // gprof's. Throws ProfileError for a name that names none.
 std::vector<bool> namedBy(const std::vector<std::string> &wanted, const Profile &profile,
-                          const std::vector<std::string> &names) {
+                          const PictureNames &names) {
   std::vector<bool> named(names.size(), false);
   for (const std::string &name : wanted) {
     bool found = false;
@@ -337,8 +347,7 @@ std::vector<bool> namedBy(const std::vector<std::string> &wanted, const Profile 
 
 // The view of a list's functions: those of the profile, in the list's
 // order, and the arcs between them, by caller then callee in that order.
-View listedView(const Profile &profile, const std::vector<std::string> &names,
-                const FunctionList &list) {
+View listedView(const Profile &profile, const PictureNames &names, const FunctionList &list) {
   std::unordered_map<std::string_view, std::size_t> rank;
   for (std::size_t i = 0; i < list.names.size(); ++i) {
     rank.try_emplace(list.names[i], i);
@@ -386,8 +395,17 @@ View listedView(const Profile &profile, const std::vector<std::string> &names,
 
 }  // namespace
 
-View chooseView(const Profile &profile, const Weights &weights,
-                const std::vector<std::string> &names, const ViewOptions &options) {
+View everyArc(const Profile &profile) {
+  View view;
+  view.functions.resize(profile.functions.size());
+  std::iota(view.functions.begin(), view.functions.end(), 0);
+  view.arcs.resize(profile.arcs.size());
+  std::iota(view.arcs.begin(), view.arcs.end(), 0);
+  return view;
+}
+
+View chooseView(const Profile &profile, const Weights &weights, const PictureNames &names,
+                const ViewOptions &options) {
   if (options.listed != nullptr) {
     return listedView(profile, names, *options.listed);
   }

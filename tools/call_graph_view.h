@@ -6,9 +6,11 @@
 #define CALL_GRAPH_VIEW_H
 
 #include <cstddef>
+#include <deque>
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gprof_profile.h"
@@ -38,8 +40,26 @@ Weights weigh(const Profile &profile);
 // The names that the picture gives the profile's functions: without their
 // parameter lists ("f(int)" and "S::get() const" as f and S::get), unless
 // two functions would then share one; and then those that gprof names
-// alike with their index, "f [12]", so that no two share a name.
-std::vector<std::string> pictureNames(const Profile &profile);
+// alike with their index, "f [12]", so that no two share a name. They view
+// the profile's names, or names of their own: a copy would view the
+// original's.
+class PictureNames {
+ public:
+  explicit PictureNames(const Profile &profile);
+  PictureNames(const PictureNames &) = delete;
+  PictureNames &operator=(const PictureNames &) = delete;
+  PictureNames(PictureNames &&) = default;
+  PictureNames &operator=(PictureNames &&) = default;
+  ~PictureNames() = default;
+
+  // The name of the function at that position of the profile.
+  std::string_view operator[](std::size_t function) const { return names_[function]; }
+  [[nodiscard]] std::size_t size() const { return names_.size(); }
+
+ private:
+  std::vector<std::string_view> names_;
+  std::deque<std::string> made_;
+};
 
 /* ================================= Choice ================================= */
 
@@ -81,11 +101,14 @@ struct View {
   std::vector<std::optional<Role>> roles;
 };
 
+// Every arc of the profile, and its functions: what call-graph arcs lists.
+View everyArc(const Profile &profile);
+
 // What to draw of the profile. A function named by --root or --leaf is drawn
 // whatever its weight. Throws ProfileError for a name that the profile lacks,
 // and for a list none of whose functions but main the profile names (it is
 // then another program's profile, or its names were left mangled).
-View chooseView(const Profile &profile, const Weights &weights,
-                const std::vector<std::string> &names, const ViewOptions &options);
+View chooseView(const Profile &profile, const Weights &weights, const PictureNames &names,
+                const ViewOptions &options);
 
 #endif

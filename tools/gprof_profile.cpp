@@ -96,8 +96,10 @@ class LineReader {
 
 /* ================================= Fields ================================= */
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// Lambdas, which the algorithms that take them inline: a call for each
+// character of a file of tens of megabytes costs more than the test.
+constexpr auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+constexpr auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
 
 // The text without its blanks and carriage return at its end (gprof's output
 // may come from Windows).
@@ -108,18 +110,19 @@ std::string_view trimmedEnd(std::string_view text) {
   return text;
 }
 
-// The text without its blanks at either end.
-std::string_view trimmed(std::string_view text) {
-  text = trimmedEnd(text);
+std::string_view trimmedStart(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) {
     text.remove_prefix(1);
   }
   return text;
 }
 
-// The first blank-separated field of `rest`, which is left after it.
+std::string_view trimmed(std::string_view text) { return trimmedStart(trimmedEnd(text)); }
+
+// The first blank-separated field of `rest`, which is left after it; `rest`
+// has no blanks at its end.
 std::string_view nextField(std::string_view &rest) {
-  rest = trimmed(rest);
+  rest = trimmedStart(rest);
   const auto end =
       static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), isBlank) - rest.begin());
   const std::string_view field = rest.substr(0, end);
@@ -215,7 +218,7 @@ class TableLine {
   // blanks in a row, which is how two lines glued into one show. It may
   // hold brackets of its own, and end with " <cycle N>".
   [[nodiscard]] Named named(std::string_view rest) const {
-    rest = trimmed(rest);
+    rest = trimmedStart(rest);
     if (rest.starts_with('[')) {
       fail("has no function name");
     }
@@ -229,21 +232,23 @@ class TableLine {
     }
     Named named{rest.substr(0, open), std::nullopt, false, count(digits)};
     const std::string_view name = named.name;
-    const bool gprofs =
-        !name.empty() && !isBlank(name.front()) &&
-        std::adjacent_find(name.begin(), name.end(),
-                           [](char a, char b) { return a == ' ' && b == ' '; }) == name.end() &&
-        std::none_of(name.begin(), name.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; });
+    bool gprofs = !name.empty() && !isBlank(name.front());
+    for (std::size_t i = 0; gprofs && i < name.size(); ++i) {
+      const auto c = static_cast<unsigned char>(name[i]);
+      gprofs = c >= 0x20 && c != 0x7f && (c != ' ' || i + 1 == name.size() || name[i + 1] != ' ');
+    }
     if (!gprofs) {
       fail("has no function name, or one that is not gprof's");
+    }
+    if (!name.ends_with('>')) {
+      return named;
     }
     if (name.starts_with(wholeCycleStart) && name.ends_with(wholeCycleEnd)) {
       named.wholeCycle = true;
       named.cycle = cycleNumber(name.substr(
           wholeCycleStart.size(), name.size() - wholeCycleStart.size() - wholeCycleEnd.size()));
     } else if (const std::size_t mark = name.rfind(cycleMark);
-               mark != std::string_view::npos && mark > 0 && name.ends_with('>')) {
+               mark != std::string_view::npos && mark > 0) {
       named.name = name.substr(0, mark);
       named.cycle = cycleNumber(
           name.substr(mark + cycleMark.size(), name.size() - mark - cycleMark.size() - 1));
@@ -264,6 +269,12 @@ class TableLine {
 };
 
 /* ================================= Blocks ================================= */
+
+// What an index stands for: a function, or a whole cycle, at its position.
+struct Indexed {
+  bool wholeCycle;
+  std::size_t at;
+};
 
 // Reads the table's lines into the profile, a block at a time: its callers'
 // arcs wait for the block's own line, which names their callee.
@@ -307,12 +318,6 @@ class BlockReader {
   // Where a block is: before its own line, after a function's, or after a
   // whole cycle's.
   enum class State { callers, function, wholeCycle };
-
-  // What an index stands for: a function, or a whole cycle, at its position.
-  struct Indexed {
-    bool wholeCycle;
-    std::size_t at;
-  };
 
   // "[8]  0.0  0.00  0.00  24+3  racineCarre(int) [8]", with no calls when
   // gprof knows none, or the same line for "<cycle 1 as a whole>".
@@ -379,7 +384,10 @@ class BlockReader {
       if (!isDecimal(first) || !isDecimal(children)) {
         line.failMalformed();
       }
-      time = decimal(first) + decimal(children);
+      // Only a caller's line gives an arc its time.
+      if (state_ == State::callers) {
+        time = decimal(first) + decimal(children);
+      }
       // A caller's or callee's count is followed by the callee's total.
       const std::size_t slash = count.find('/');
       if (slash != std::string_view::npos) {
