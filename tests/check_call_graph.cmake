@@ -104,6 +104,19 @@ function(expect_content path expected)
   endif()
 endfunction()
 
+# The file `name` of SCRATCH has the permissions `expected`, in octal, where
+# a file has them (not on Windows).
+function(expect_mode name expected)
+  if(WINDOWS)
+    return()
+  endif()
+  execute_process(COMMAND stat -c %a "${SCRATCH}/${name}" OUTPUT_VARIABLE mode
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT mode STREQUAL expected)
+    message(FATAL_ERROR "${name} has the permissions ${mode}, where it should have ${expected}")
+  endif()
+endfunction()
+
 # A shell script `dot` in SCRATCH/fake-dot, to stand first on the PATH, with
 # the given lines as its body.
 function(write_fake_dot)
@@ -189,6 +202,13 @@ elseif(CHECK STREQUAL "megabyte-line")
   expect_one_line("long.txt: line ${long_line_number} of gprof's output is not [^\n]*: \"0123456789012345678901234567890123456789012345678901234567890123456789[0-9]*\\.\\.\\.\"")
 
 elseif(CHECK STREQUAL "output-whole")
+  # A new picture has a new file's permissions, as the umask leaves them;
+  # a picture that replaces a file keeps that file's.
+  set(new_file_mode "")
+  if(NOT WINDOWS)
+    execute_process(COMMAND sh -c "printf %o \$((0666 & ~\$(umask)))"
+      OUTPUT_VARIABLE new_file_mode COMMAND_ERROR_IS_FATAL ANY)
+  endif()
   run_call_graph(dot profile.txt)
   expect_success("dot profile.txt")
   set(picture "${out}")
@@ -199,11 +219,14 @@ elseif(CHECK STREQUAL "output-whole")
   expect_success("dot -o picture.dot")
   expect_content("${SCRATCH}/picture.dot" "${picture}")
   expect_files(picture.dot profile.txt)
+  expect_mode(picture.dot "${new_file_mode}")
   file(WRITE "${SCRATCH}/picture.dot" "an older picture, longer than the new one${picture}")
+  file(CHMOD "${SCRATCH}/picture.dot" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
   run_call_graph(dot profile.txt -o picture.dot)
   expect_success("dot profile.txt -o picture.dot, over an older picture")
   expect_content("${SCRATCH}/picture.dot" "${picture}")
   expect_files(picture.dot profile.txt)
+  expect_mode(picture.dot 640)
   if(NOT out STREQUAL "")
     message(FATAL_ERROR "call-graph dot -o wrote on standard output too:\n${out}")
   endif()
