@@ -54,10 +54,10 @@ char *writeNumber(char *out, std::uint32_t number) {
 }
 
 // Writes at `out` an expression of at most `depth` levels of nesting and
-// returns the end of what it wrote: a number at depth 0, else a number, a
-// negated or parenthesised expression, or two expressions joined by +, - or
-// *. At depth 9 it writes at most 2,047 characters: 2^9 numbers of three
-// digits, joined by 2^9 - 1 operators.
+// returns the end of what it wrote: a number or x at depth 0, else one of
+// those, a negated or parenthesised expression, or two expressions joined by
+// +, - or *. At depth 9 it writes at most 2,047 characters: 2^9 numbers of
+// at most three digits, joined by 2^9 - 1 operators.
 char *writeExpression(char *out, std::uint64_t *seed, int depth) {
   const std::uint32_t shape = depth == 0 ? nextNumber(seed, 2) : nextNumber(seed, 6);
   if (shape == 0) {
