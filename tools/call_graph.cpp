@@ -14,6 +14,7 @@
 // written unless the whole graph was read, and a FILE is written whole or
 // not at all.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -35,7 +36,6 @@
 #include "call_graph_draw.h"
 #include "call_graph_view.h"
 #include "gprof_profile.h"
-
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -192,15 +192,45 @@ int failure(const std::string &what) {
 
 std::string because(int cause) { return std::string(": ") + std::strerror(cause); }
 
-// A file written whole or not at all: made beside it under a name that no
-// one can plant, and renamed into place once complete. It takes the mode of
-// the file it replaces, or a new file's.
-class WholeFile {
+// Opens files in binary on Windows too: a picture is bytes.
+#ifdef _WIN32
+constexpr int binary = _O_BINARY;
+#else
+constexpr int binary = 0;
+#endif
+
+// The file of -o, written whole or not at all: made beside the file that it
+// names (a symbolic link's target, which the link goes on naming) under a
+// name that no one can plant, and renamed into place once complete, with the
+// mode of the file that it replaces, or a new file's. A FILE that is there
+// and is no regular file (a FIFO, a device, /dev/stdout) is written straight
+// into, as a rename would replace it.
+class OutputFile {
  public:
-  explicit WholeFile(std::string path) : path_(std::move(path)), temporary_(path_ + ".XXXXXX") {
+  explicit OutputFile(const std::string &path) : shown_(path) {
+    // (40 links in a row, as Linux, end the way: that is a loop.)
+    std::filesystem::path target = path;
+    std::error_code failed;
+    for (int links = 0; links < 40 && std::filesystem::is_symlink(target, failed); ++links) {
+      const std::filesystem::path link = std::filesystem::read_symlink(target, failed);
+      target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    if (std::filesystem::is_symlink(target, failed)) {
+      throw std::runtime_error("cannot write " + shown_ + because(ELOOP));
+    }
+    path_ = target.string();
+    const std::filesystem::file_status status = std::filesystem::status(target, failed);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+      descriptor_ = ::open(path_.c_str(), O_WRONLY | binary);
+      if (descriptor_ < 0) {
+        throw std::runtime_error("cannot write " + shown_ + because(errno));
+      }
+      return;
+    }
+    temporary_ = path_ + ".XXXXXX";
     descriptor_ = mkstemp(temporary_.data());
     if (descriptor_ < 0) {
-      throw std::runtime_error("cannot write " + path_ + because(errno));
+      throw std::runtime_error("cannot write " + shown_ + because(errno));
     }
 #ifndef _WIN32
     struct stat replaced {};
@@ -216,14 +246,14 @@ class WholeFile {
 #endif
   }
 
-  WholeFile(const WholeFile &) = delete;
-  WholeFile &operator=(const WholeFile &) = delete;
+  OutputFile(const OutputFile &) = delete;
+  OutputFile &operator=(const OutputFile &) = delete;
 
   // Leaves no file behind when it was not committed.
-  ~WholeFile() {
+  ~OutputFile() {
     if (descriptor_ >= 0) {
       ::close(descriptor_);
-      std::remove(temporary_.c_str());
+      discard();
     }
   }
 
@@ -233,20 +263,30 @@ class WholeFile {
   void commit() {
     const int descriptor = descriptor_;
     descriptor_ = -1;
-    std::error_code renamed;
     if (::close(descriptor) != 0) {
       const int cause = errno;
-      std::remove(temporary_.c_str());
-      throw std::runtime_error("cannot write " + path_ + because(cause));
+      discard();
+      throw std::runtime_error("cannot write " + shown_ + because(cause));
     }
-    std::filesystem::rename(temporary_, path_, renamed);
+    std::error_code renamed;
+    if (!temporary_.empty()) {
+      std::filesystem::rename(temporary_, path_, renamed);
+    }
     if (renamed) {
-      std::remove(temporary_.c_str());
-      throw std::runtime_error("cannot write " + path_ + ": " + renamed.message());
+      discard();
+      throw std::runtime_error("cannot write " + shown_ + ": " + renamed.message());
     }
   }
 
  private:
+  // Removes the temporary file, if there is one.
+  void discard() const {
+    if (!temporary_.empty()) {
+      std::remove(temporary_.c_str());
+    }
+  }
+
+  std::string shown_;
   std::string path_;
   std::string temporary_;
   int descriptor_ = -1;
@@ -322,9 +362,9 @@ void run(const Command &command) {
     emit(command, out.str(), 1);
     return;
   }
-  WholeFile whole(*command.output);
-  emit(command, out.str(), whole.descriptor());
-  whole.commit();
+  OutputFile output(*command.output);
+  emit(command, out.str(), output.descriptor());
+  output.commit();
 }
 
 }  // namespace

@@ -279,6 +279,12 @@ void openPipe(int (&ends)[2]) {
   }
 }
 
+// What a picture in `format` needs, when there is no dot.
+std::string needsDot(const std::string &format) {
+  return "-T " + format +
+         " needs Graphviz's dot program, which is not on the PATH (Debian package graphviz)";
+}
+
 }  // namespace
 
 void drawWithGraphviz(const std::string &dot, const std::string &format, int output) {
@@ -292,16 +298,19 @@ void drawWithGraphviz(const std::string &dot, const std::string &format, int out
   if (child == -1) {
     ::close(ends[1]);
     throw DrawError(cause == ENOENT
-                        ? "-T " + format +
-                              " needs Graphviz's dot program, which is not on the PATH (Debian "
-                              "package graphviz)"
+                        ? needsDot(format)
                         : "cannot start Graphviz's dot: " + std::string(std::strerror(cause)));
   }
   // dot reads the whole graph before it draws: a write fails only when it
   // ended early, which its status then says.
   writeAll(ends[1], dot);
   ::close(ends[1]);
+  // A child that cannot run dot may end with 127, as the shell's status for
+  // a command not found (qemu-user's posix_spawnp does so).
   const int status = statusOf(child);
+  if (status == 127) {
+    throw DrawError(needsDot(format));
+  }
   if (status != 0) {
     throw DrawError("Graphviz's dot could not draw the picture (status " + std::to_string(status) +
                     ")");
