@@ -39,7 +39,8 @@ std::string fixture(const std::string &name) {
 // A profile drawn as call-graph draws it, with the options given.
 class Drawn {
  public:
-  Drawn(const std::string &gprofOutput, ViewOptions options, const FunctionList *listed = nullptr)
+  Drawn(const std::string &gprofOutput, const ViewOptions &options,
+        const FunctionList *listed = nullptr)
       : profile_(read(gprofOutput)),
         weights_(weigh(profile_)),
         names_(profile_),
@@ -72,9 +73,10 @@ class Drawn {
     return readProfile(in);
   }
 
-  static ViewOptions withList(ViewOptions options, const FunctionList *listed) {
-    options.listed = listed;
-    return options;
+  static ViewOptions withList(const ViewOptions &options, const FunctionList *listed) {
+    ViewOptions listing = options;
+    listing.listed = listed;
+    return listing;
   }
 
   Profile profile_;
@@ -143,14 +145,11 @@ TEST(HeatDotTest, DefaultThresholdsLeaveOutTheCheapest) {
 TEST(HeatDotTest, DrawsCyclesAsBoxesAndRecursionAsLoops) {
   const std::string dot = Drawn(fixture("cycles.txt"), ViewOptions{}).dot();
   EXPECT_NE(std::string::npos, dot.find("  newrank=true;\n"));
-  const std::size_t cluster = dot.find("  subgraph \"cluster_cycle 1\" {\n  label=\"cycle 1\";");
-  ASSERT_NE(std::string::npos, cluster) << dot;
-  const std::size_t clusterEnd = dot.find("  }\n", cluster);
-  for (const char *member : {"\"even\" [", "\"odd\" ["}) {
-    const std::size_t at = dot.find(member);
-    EXPECT_TRUE(at > cluster && at < clusterEnd) << member;
-  }
-  EXPECT_EQ(std::string::npos, dot.find("\n  \"fact\" [", cluster));
+  const std::size_t start = dot.find("  subgraph \"cluster_cycle 1\" {\n  label=\"cycle 1\";");
+  const std::string cluster = dot.substr(start, dot.find("  }\n", start) - start);
+  EXPECT_NE(std::string::npos, cluster.find("\n  \"even\" [")) << dot;
+  EXPECT_NE(std::string::npos, cluster.find("\n  \"odd\" [")) << dot;
+  EXPECT_EQ(std::string::npos, cluster.find("\"fact\"")) << dot;
   EXPECT_EQ(0U, lineStarting(dot, "  \"fact\" -> \"fact\" ")
                     .find(R"(  "fact" -> "fact" [label="5000\n17.86%", penwidth=1.71, )"));
   EXPECT_EQ(0U, lineStarting(dot, "  \"even\" -> \"odd\" ")
@@ -222,6 +221,20 @@ TEST(ListedDrawingTest, ListsRacinesArcsInOrder) {
   EXPECT_NE(std::string::npos, mingw.find("TriSpecial -> racineCarre 17179869200\n")) << mingw;
 }
 
+// Each box of `dot`, in its order, and whether it is bold or dashed.
+std::string boxStyles(const std::string &dot) {
+  std::string styles;
+  for (const std::string &line : linesStarting(dot, "  \"")) {
+    if (line.find("\" -> \"") == std::string::npos) {
+      const bool bold = line.find("bold") != std::string::npos;
+      const bool dashed = line.find("dashed") != std::string::npos;
+      styles += line.substr(2, line.find(" [") - 2) + (bold ? " bold" : "") +
+                (dashed ? " dashed" : "") + "\n";
+    }
+  }
+  return styles;
+}
+
 // Tests that main and the routines are drawn bold, the helpers and the
 // arrows into them grey and dashed, each box with its calls and each arrow
 // with its count, and nothing else.
@@ -229,16 +242,10 @@ TEST(ListedDrawingTest, DrawsRoutinesBoldAndHelpersDashed) {
   const std::string dot = racinesDot("linux.txt");
   EXPECT_EQ(0U, dot.find("// racine's call graph, as gprof read it from gmon.out.\n"
                          "digraph \"racine\" {\n"));
-  for (const char *routine : {"main", "racineCarre", "racineCarreTab", "TriSpecial"}) {
-    SCOPED_TRACE(routine);
-    EXPECT_NE(std::string::npos,
-              lineStarting(dot, "  \"" + std::string(routine) + "\" [").find("bold"));
-  }
-  for (const char *helper : {"allocateIntegers", "printValueList", "reportWritten"}) {
-    SCOPED_TRACE(helper);
-    EXPECT_NE(std::string::npos,
-              lineStarting(dot, "  \"" + std::string(helper) + "\" [").find("dashed"));
-  }
+  EXPECT_EQ(
+      "\"main\" bold\n\"racineCarre\" bold\n\"racineCarreTab\" bold\n\"TriSpecial\" bold\n"
+      "\"allocateIntegers\" dashed\n\"printValueList\" dashed\n\"reportWritten\" dashed\n",
+      boxStyles(dot));
   EXPECT_EQ(0U, lineStarting(dot, R"(  "main" [)").find(R"(  "main" [label="main", )"));
   EXPECT_EQ(0U, lineStarting(dot, R"(  "racineCarre" [)")
                     .find(R"(  "racineCarre" [label="racineCarre\n24 calls", )"));
@@ -264,6 +271,8 @@ class PathSetting {
   }
   PathSetting(const PathSetting &) = delete;
   PathSetting &operator=(const PathSetting &) = delete;
+  PathSetting(PathSetting &&) = delete;
+  PathSetting &operator=(PathSetting &&) = delete;
   ~PathSetting() { set(saved_); }
 
  private:
@@ -277,18 +286,23 @@ class PathSetting {
   std::string saved_;
 };
 
+// What drawing `dot` as SVG on descriptor `output` says when it fails, or "".
+std::string drawingError(const std::string &dot, int output) {
+  try {
+    drawWithGraphviz(dot, "svg", output);
+    return "";
+  } catch (const DrawError &error) {
+    return error.what();
+  }
+}
+
 // Tests that with no dot on the PATH, drawing a picture says in one line
 // that it needs one.
 TEST(GraphvizTest, SaysThatItNeedsDot) {
   const PathSetting noDot(GPROF_FIXTURES);
-  try {
-    drawWithGraphviz("digraph {}\n", "svg", 1);
-    ADD_FAILURE() << "no error without dot";
-  } catch (const DrawError &error) {
-    EXPECT_EQ(std::string("-T svg needs Graphviz's dot program, which is not on the PATH "
-                          "(Debian package graphviz)"),
-              error.what());
-  }
+  EXPECT_EQ(
+      "-T svg needs Graphviz's dot program, which is not on the PATH (Debian package graphviz)",
+      drawingError("digraph {}\n", 1));
 }
 
 // Tests that dot, when the PATH has one, draws the DOT on the descriptor
@@ -297,17 +311,17 @@ TEST(GraphvizTest, DrawsThePictureWithDot) {
   const std::string path = testing::TempDir() + "call_graph_draw_test.svg";
   const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_LE(0, file);
-  try {
-    drawWithGraphviz("digraph { a -> b }\n", "svg", file);
-  } catch (const DrawError &error) {
-    ::close(file);
-    std::remove(path.c_str());
-    GTEST_SKIP() << error.what();
-  }
-  EXPECT_THROW(drawWithGraphviz("digraph { a -> \n", "svg", file), DrawError);
+  const std::string drawn = drawingError("digraph { a -> b }\n", file);
+  const std::string broken = drawingError("digraph { a -> \n", file);
   ::close(file);
-  EXPECT_NE(std::string::npos, textOf(path).find("<title>a&#45;&gt;b</title>"));
+  const std::string picture = textOf(path);
   std::remove(path.c_str());
+  if (drawn.find("needs Graphviz's dot") != std::string::npos) {
+    GTEST_SKIP() << drawn;
+  }
+  EXPECT_EQ("", drawn);
+  EXPECT_EQ("Graphviz's dot could not draw the picture (status 1)", broken);
+  EXPECT_NE(std::string::npos, picture.find("<title>a&#45;&gt;b</title>"));
 }
 
 }  // namespace

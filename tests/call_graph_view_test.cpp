@@ -68,7 +68,7 @@ const std::string cycle = table(
 std::map<std::string, double> totals(const Profile &profile, const Weights &weights) {
   std::map<std::string, double> byName;
   for (std::size_t f = 0; f < profile.functions.size(); ++f) {
-    byName[profile.functions[f].name] = weights.total[f];
+    byName[std::string(profile.functions[f].name)] = weights.total[f];
   }
   return byName;
 }
@@ -77,8 +77,8 @@ std::map<std::string, double> arcWeights(const Profile &profile, const Weights &
   std::map<std::string, double> byArc;
   for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
     const Arc &arc = profile.arcs[a];
-    byArc[profile.functions[arc.caller].name + "->" + profile.functions[arc.callee].name] =
-        weights.arcs[a];
+    byArc[std::string(profile.functions[arc.caller].name) + "->" +
+          std::string(profile.functions[arc.callee].name)] = weights.arcs[a];
   }
   return byArc;
 }
@@ -224,6 +224,17 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     testing::PrintToStringParamName());
 
+// What `choosing` says when it throws ProfileError, or "".
+template <typename Choosing>
+std::string refusal(Choosing choosing) {
+  try {
+    choosing();
+    return "";
+  } catch (const ProfileError &error) {
+    return error.what();
+  }
+}
+
 // Tests that --root and --leaf find a function by gprof's name as well as the
 // picture's, and that one the profile lacks is an error.
 TEST(ChooseViewNamesTest, FindsEitherNameOrSaysThereIsNone) {
@@ -235,16 +246,8 @@ TEST(ChooseViewNamesTest, FindsEitherNameOrSaysThereIsNone) {
   options.roots = {"TriSpecial"};
   EXPECT_EQ(3U, chooseView(profile, weights, names, options).functions.size());
   options.roots = {"nobody"};
-  EXPECT_THROW(
-      {
-        try {
-          chooseView(profile, weights, names, options);
-        } catch (const ProfileError &error) {
-          EXPECT_EQ(std::string("gprof's output names no function nobody"), error.what());
-          throw;
-        }
-      },
-      ProfileError);
+  EXPECT_EQ("gprof's output names no function nobody",
+            refusal([&] { chooseView(profile, weights, names, options); }));
 }
 
 /* -------------------------- A program's functions ------------------------- */
@@ -264,78 +267,65 @@ View listedView(const Profile &profile, const FunctionList &list) {
   return chooseView(profile, weigh(profile), PictureNames(profile), options);
 }
 
-// Tests that a list draws its functions alone, in its order, and the arcs
-// between them by caller then callee, whatever else the profile holds.
-TEST(ListedViewTest, DrawsTheListedFunctionsInTheListsOrder) {
-  const FunctionList list = racinesList();
-  EXPECT_EQ("racine", list.program);
-  for (const char *name : {"linux.txt", "mingw.txt"}) {
-    SCOPED_TRACE(name);
-    const Profile profile = read(fixture(name));
-    const PictureNames names(profile);
-    const View view = listedView(profile, list);
-    EXPECT_TRUE(view.listed);
-    std::vector<std::string> functions;
-    for (const std::size_t f : view.functions) {
-      functions.emplace_back(names[f]);
-    }
-    EXPECT_EQ((std::vector<std::string>{"main", "racineCarre", "racineCarreTab", "TriSpecial",
-                                        "allocateIntegers", "printValueList", "reportWritten"}),
-              functions);
-    std::string arcs;
-    for (const std::size_t a : view.arcs) {
-      arcs += std::string(names[profile.arcs[a].caller]) + " -> " +
-              std::string(names[profile.arcs[a].callee]) + "\n";
-    }
-    EXPECT_EQ(
-        "main -> racineCarre\nmain -> racineCarreTab\nmain -> TriSpecial\n"
-        "main -> printValueList\nmain -> reportWritten\nracineCarreTab -> racineCarre\n"
-        "racineCarreTab -> allocateIntegers\nTriSpecial -> racineCarre\n"
-        "TriSpecial -> allocateIntegers\n",
-        arcs);
-    EXPECT_EQ(Role::routine, view.roles[view.functions[1]]);
-    EXPECT_EQ(Role::helper, view.roles[view.functions[4]]);
+// The view's functions with their roles, then its arcs, one a line.
+std::string shown(const Profile &profile, const View &view) {
+  const PictureNames names(profile);
+  std::string text;
+  for (const std::size_t f : view.functions) {
+    text += std::string(names[f]) + (view.roles[f] == Role::routine ? " routine\n" : " helper\n");
   }
+  for (const std::size_t a : view.arcs) {
+    text += std::string(names[profile.arcs[a].caller]) + " -> " +
+            std::string(names[profile.arcs[a].callee]) + "\n";
+  }
+  return text;
 }
 
-// What choosing racine's list of the profile says, or nothing.
-std::string refusal(const std::string &gprofOutput) {
-  try {
-    listedView(read(gprofOutput), racinesList());
-    return "";
-  } catch (const ProfileError &error) {
-    return error.what();
-  }
+class ListedViewTest : public testing::TestWithParam<const char *> {};
+
+// Tests that a list draws its functions alone, in its order, and the arcs
+// between them by caller then callee, whatever else the profile holds (the
+// C runtime that MinGW-w64 compiles in).
+TEST_P(ListedViewTest, DrawsTheListedFunctionsInTheListsOrder) {
+  const Profile profile = read(fixture(GetParam()));
+  EXPECT_EQ(
+      "main routine\nracineCarre routine\nracineCarreTab routine\nTriSpecial routine\n"
+      "allocateIntegers helper\nprintValueList helper\nreportWritten helper\n"
+      "main -> racineCarre\nmain -> racineCarreTab\nmain -> TriSpecial\n"
+      "main -> printValueList\nmain -> reportWritten\nracineCarreTab -> racineCarre\n"
+      "racineCarreTab -> allocateIntegers\nTriSpecial -> racineCarre\n"
+      "TriSpecial -> allocateIntegers\n",
+      shown(profile, listedView(profile, racinesList())));
 }
+
+INSTANTIATE_TEST_SUITE_P(RealRuns, ListedViewTest, testing::Values("linux.txt", "mingw.txt"));
 
 // Tests that a profile that names none of the list's functions but main, or
 // names them mangled, is an error that says so, where it would give an
 // empty picture.
-TEST(ListedViewTest, RefusesMangledAndForeignProfiles) {
+TEST(ListedRefusalTest, RefusesMangledAndForeignProfiles) {
+  const FunctionList list = racinesList();
+  const Profile mangled = read(fixture("no-demangle.txt"));
   EXPECT_EQ(
       "gprof's output names functions in their mangled form (as _Z14racineCarreTabPKii): run "
-      "gprof "
-      "without --no-demangle",
-      refusal(fixture("no-demangle.txt")));
+      "gprof without --no-demangle",
+      refusal([&] { listedView(mangled, list); }));
+  const Profile foreign =
+      read(table("                0.00    0.00       3/3           main [1]\n"
+                 "[2]     77.5    1.00    0.00       3         burn(long) [2]\n"));
   EXPECT_EQ(
       "gprof's output names none of the listed functions but main: it is another program's "
       "profile",
-      refusal(table("                0.00    0.00       3/3           main [1]\n"
-                    "[2]     77.5    1.00    0.00       3         burn(long) [2]\n")));
+      refusal([&] { listedView(foreign, list); }));
 }
 
-// Tests that a list's line that is none of its three kinds is an error
-// naming it.
-TEST(ReadFunctionListTest, RefusesAnUnknownLine) {
+// Tests that a list names its program, and that a line that is none of its
+// three kinds is an error naming it.
+TEST(ReadFunctionListTest, ReadsTheProgramAndRefusesAnUnknownLine) {
+  EXPECT_EQ("racine", racinesList().program);
   std::istringstream in("program racine\n\nroutine main\r\nroutine\n");
-  try {
-    readFunctionList(in, "racine.functions");
-    ADD_FAILURE() << "no error for a line without a name";
-  } catch (const ProfileError &error) {
-    EXPECT_EQ(std::string("racine.functions, line 4: not \"routine NAME\", \"helper NAME\" or "
-                          "\"program NAME\""),
-              error.what());
-  }
+  EXPECT_EQ(R"(racine.functions, line 4: not "routine NAME", "helper NAME" or "program NAME")",
+            refusal([&] { readFunctionList(in, "racine.functions"); }));
 }
 
 }  // namespace

@@ -38,8 +38,9 @@ std::string table(const std::string &blocks) {
 std::vector<std::string> arcsOf(const Profile &profile) {
   std::vector<std::string> arcs;
   for (const Arc &arc : profile.arcs) {
-    arcs.push_back(profile.functions[arc.caller].name + " -> " +
-                   profile.functions[arc.callee].name + " " + std::to_string(arc.count));
+    arcs.push_back(std::string(profile.functions[arc.caller].name) + " -> " +
+                   std::string(profile.functions[arc.callee].name) + " " +
+                   std::to_string(arc.count));
   }
   return arcs;
 }
@@ -81,48 +82,61 @@ TEST(RealRunTest, ReadsRacinesArcsAndCounts) {
   EXPECT_EQ(0.0, profile.totalTime);
 }
 
-// Tests that a cycle's members, its totals, self-recursion and the times of
-// a sampled run are read alike from gprof's output with and without -b.
-TEST(RealRunTest, ReadsCyclesRecursionAndTimeWithOrWithoutExplanations) {
-  for (const char *name : {"cycles.txt", "cycles-full.txt"}) {
-    SCOPED_TRACE(name);
-    const Profile profile = read(fixture(name));
-    EXPECT_EQ((std::vector<std::string>{
-                  "fact -> burn 8000",
-                  "even -> burn 10454",
-                  "odd -> burn 10540",
-                  "even -> odd 7540",
-                  "main -> odd 3000",
-                  "odd -> even 7454",
-                  "main -> even 3000",
-                  "fact -> fact 5000",
-                  "main -> fact 3000",
-              }),
-              arcsOf(profile));
-    ASSERT_EQ(1U, profile.cycles.size());
-    const Cycle &cycle = profile.cycles[0];
-    EXPECT_EQ(1U, cycle.number);
-    EXPECT_EQ(6000U, cycle.calls);
-    EXPECT_EQ(14994U, cycle.internalCalls);
-    EXPECT_DOUBLE_EQ(0.25, cycle.children);
-    ASSERT_EQ(2U, cycle.members.size());
-    EXPECT_EQ("even", profile.functions[cycle.members[0]].name);
-    EXPECT_EQ("odd", profile.functions[cycle.members[1]].name);
-    EXPECT_EQ(0U, profile.functions[cycle.members[1]].cycle);
-    const Function &fact = functionNamed(profile, "fact");
-    EXPECT_EQ(3000U, fact.calls);
-    EXPECT_EQ(5000U, fact.selfCalls);
-    EXPECT_EQ(noCycle, fact.cycle);
-    EXPECT_DOUBLE_EQ(0.10, fact.children);
-    EXPECT_DOUBLE_EQ(0.35, profile.totalTime);
-    // Calls between members, and from a function to itself, carry no time.
-    EXPECT_EQ(std::nullopt, profile.arcs[3].time);
-    EXPECT_DOUBLE_EQ(0.13, profile.arcs[4].time.value_or(-1));
-    // main is called by no function that gprof knows.
-    EXPECT_TRUE(functionNamed(profile, "main").hasBlock);
-    EXPECT_EQ(std::nullopt, functionNamed(profile, "main").calls);
+// What the profile holds of each function and cycle, one a line: "NAME
+// calls N+M self S children C [cycle K] [block]", "cycle K: N+M calls, self S
+// children C, members A B".
+std::string summary(const Profile &profile) {
+  std::ostringstream out;
+  for (const Function &function : profile.functions) {
+    out << function.name << " calls " << (function.calls ? std::to_string(*function.calls) : "none")
+        << '+' << function.selfCalls << " self " << function.self << " children "
+        << function.children
+        << (function.cycle != noCycle ? " cycle " + std::to_string(function.cycle) : "")
+        << (function.hasBlock ? " block" : "") << '\n';
   }
+  for (const Cycle &cycle : profile.cycles) {
+    out << "cycle " << cycle.number << ": " << cycle.calls << '+' << cycle.internalCalls
+        << " calls, self " << cycle.self << " children " << cycle.children << ", members";
+    for (const std::size_t member : cycle.members) {
+      out << ' ' << profile.functions[member].name;
+    }
+    out << '\n';
+  }
+  return out.str();
 }
+
+class CyclesRunTest : public testing::TestWithParam<const char *> {};
+
+// Tests that a cycle's members, its totals, self-recursion and the times of
+// a sampled run are read alike from gprof's output with and without -b; calls
+// between members, and from a function to itself, carry no time.
+TEST_P(CyclesRunTest, ReadsCyclesRecursionAndTime) {
+  const Profile profile = read(fixture(GetParam()));
+  EXPECT_EQ(
+      "fact calls 3000+5000 self 0 children 0.1 block\n"
+      "even calls 10454+0 self 0 children 0.13 cycle 0 block\n"
+      "odd calls 10540+0 self 0 children 0.13 cycle 0 block\n"
+      "burn calls 28994+0 self 0.35 children 0 block\n"
+      "main calls none+0 self 0 children 0.35 block\n"
+      "cycle 1: 6000+14994 calls, self 0 children 0.25, members even odd\n",
+      summary(profile));
+  EXPECT_EQ(
+      (std::vector<std::string>{"fact -> burn 8000", "even -> burn 10454", "odd -> burn 10540",
+                                "even -> odd 7540", "main -> odd 3000", "odd -> even 7454",
+                                "main -> even 3000", "fact -> fact 5000", "main -> fact 3000"}),
+      arcsOf(profile));
+  std::vector<std::optional<double>> times;
+  for (const Arc &arc : profile.arcs) {
+    times.push_back(arc.time);
+  }
+  EXPECT_EQ((std::vector<std::optional<double>>{0.1, 0.13, 0.13, std::nullopt, 0.13, std::nullopt,
+                                                0.13, std::nullopt, 0.1}),
+            times);
+  EXPECT_DOUBLE_EQ(0.35, profile.totalTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutExplanations, CyclesRunTest,
+                         testing::Values("cycles.txt", "cycles-full.txt"));
 
 // Tests that names with parentheses, brackets and blanks of their own are
 // read whole, and that C++ overloads stay two functions.
@@ -171,7 +185,8 @@ const std::string callerStart = "                0.00    0.00       1/1         
 
 // The name of n's that makes a caller's line `length` characters long.
 std::string nameFilling(std::size_t length) {
-  return std::string(length - callerStart.size() - 4, 'n');
+  std::string name(length - callerStart.size() - 4, 'n');
+  return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -397,23 +412,26 @@ std::size_t endOfTable(const std::string &gprofOutput) {
   }
 }
 
+// The first cut of `whole` that reads as it should not, or "": cut before
+// the table ends it is an error, cut after it the whole profile.
+std::string misreadCut(const std::string &whole) {
+  const std::vector<std::string> arcs = arcsOf(read(whole));
+  const std::size_t tableEnd = endOfTable(whole);
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    const std::optional<Profile> prefix = profileRead(whole.substr(0, length));
+    const bool asItShould = length < tableEnd ? !prefix : prefix && arcsOf(*prefix) == arcs;
+    if (!asItShould) {
+      return "cut after " + std::to_string(length) + " bytes";
+    }
+  }
+  return "";
+}
+
 // Tests that gprof's output cut anywhere is either read whole (the cut falls
 // after the table) or an error, never a profile with arcs missing.
 TEST(CutOutputTest, EveryPrefixGivesEveryArcOrAnError) {
   for (const char *name : {"linux.txt", "cycles.txt", "cycles-full.txt"}) {
-    SCOPED_TRACE(name);
-    const std::string whole = fixture(name);
-    const std::vector<std::string> arcs = arcsOf(read(whole));
-    const std::size_t tableEnd = endOfTable(whole);
-    for (std::size_t length = 0; length < whole.size(); ++length) {
-      const std::optional<Profile> prefix = profileRead(whole.substr(0, length));
-      if (length < tableEnd) {
-        ASSERT_EQ(std::nullopt, prefix) << "cut after " << length << " bytes";
-      } else {
-        ASSERT_NE(std::nullopt, prefix) << "cut after " << length << " bytes";
-        ASSERT_EQ(arcs, arcsOf(*prefix)) << "cut after " << length << " bytes";
-      }
-    }
+    EXPECT_EQ("", misreadCut(fixture(name))) << name;
   }
 }
 

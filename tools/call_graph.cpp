@@ -129,45 +129,60 @@ bool isDotOption(std::string_view option) {
          option == "-T" || option == "-o";
 }
 
+// Takes the option at arguments[at], and its value, which may follow it or
+// be given as "--OPTION=VALUE", into the command; moves `at` to the value.
+// Returns what is wrong with them, or nothing.
+std::optional<std::string> takeOption(Command &command, const std::vector<std::string> &arguments,
+                                      std::size_t &at) {
+  std::string option = arguments[at];
+  std::optional<std::string> value;
+  if (const std::size_t equals = option.find('=');
+      option.starts_with("--") && equals != std::string::npos) {
+    value = option.substr(equals + 1);
+    option.resize(equals);
+  }
+  if (!isDotOption(option) && option != "--functions") {
+    return "unknown option '" + option + "'";
+  }
+  if (!value && at + 1 == arguments.size()) {
+    return "'" + option + "' needs a value";
+  }
+  if (!takeValue(command, option, value ? *value : arguments[++at])) {
+    return "'" + option + "' takes " +
+           (option == "-T" ? "dot, svg, png or pdf" : "a per cent from 0 to 100");
+  }
+  return std::nullopt;
+}
+
+// Prints `text` on standard output; returns the status to exit with.
+int printed(std::string_view text) {
+  std::cout << text << std::flush;
+  return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
 // The command that the arguments ask for, or the status to exit with (after
-// the help, the version, or the usage). "--OPTION=VALUE" is "--OPTION VALUE".
+// the help, the version, or the usage).
 std::variant<Command, int> parse(const std::vector<std::string> &arguments) {
   Command command;
   bool options = true;
   bool dotOptions = false;
   std::optional<std::string> what;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string argument = arguments[i];
-    if (options && argument == "--") {
+    const std::string &argument = arguments[i];
+    const bool option = options && argument.size() > 1 && argument[0] == '-';
+    if (option && argument == "--") {
       options = false;
-    } else if (options && argument == "--help") {
-      std::cout << usage << '\n' << help << std::flush;
-      return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
-    } else if (options && argument == "--version") {
-      std::cout << "call-graph (racine) " RACINE_VERSION "\n" << std::flush;
-      return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
-    } else if (options && argument.size() > 1 && argument[0] == '-') {
-      std::optional<std::string> value;
-      if (const std::size_t equals = argument.find('=');
-          argument.starts_with("--") && equals != std::string::npos) {
-        value = argument.substr(equals + 1);
-        argument.resize(equals);
+    } else if (option && argument == "--help") {
+      return printed(std::string(usage) + "\n" + std::string(help));
+    } else if (option && argument == "--version") {
+      return printed("call-graph (racine) " RACINE_VERSION "\n");
+    } else if (option) {
+      dotOptions = dotOptions || isDotOption(argument.substr(0, argument.find('=')));
+      if (const std::optional<std::string> wrong = takeOption(command, arguments, i)) {
+        return misused(*wrong);
       }
-      if (!isDotOption(argument) && argument != "--functions") {
-        return misused("unknown option '" + argument + "'");
-      }
-      if (!value && i + 1 == arguments.size()) {
-        return misused("'" + argument + "' needs a value");
-      }
-      if (!takeValue(command, argument, value ? *value : arguments[++i])) {
-        return misused("'" + argument + "' takes " +
-                       (argument == "-T" ? "dot, svg, png or pdf" : "a per cent from 0 to 100"));
-      }
-      dotOptions = dotOptions || isDotOption(argument);
-    } else if (!what) {
-      what = argument;
-    } else if (!command.input) {
-      command.input = argument;
+    } else if (!what || !command.input) {
+      (what ? command.input : what) = argument;
     } else {
       return misused("one GPROF-OUTPUT at most");
     }
@@ -248,6 +263,8 @@ class OutputFile {
 
   OutputFile(const OutputFile &) = delete;
   OutputFile &operator=(const OutputFile &) = delete;
+  OutputFile(OutputFile &&) = delete;
+  OutputFile &operator=(OutputFile &&) = delete;
 
   // Leaves no file behind when it was not committed.
   ~OutputFile() {

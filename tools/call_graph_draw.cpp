@@ -18,7 +18,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-extern char **environ;
 #endif
 
 /* ================================== Text ================================== */
@@ -189,11 +188,15 @@ void writeDot(const Picture &picture, std::ostream &out) {
   }
 }
 
+// Each line is made whole and written at once: the stream's five writes a
+// line took a twentieth of the instructions to list the benchmark's arcs.
 void writeArcs(const Picture &picture, std::ostream &out) {
+  std::string line;
   for (const std::size_t a : picture.view.arcs) {
     const Arc &arc = picture.profile.arcs[a];
-    out << picture.names[arc.caller] << " -> " << picture.names[arc.callee] << ' ' << arc.count
-        << '\n';
+    line.assign(picture.names[arc.caller]).append(" -> ").append(picture.names[arc.callee]);
+    line.append(" ").append(std::to_string(arc.count)).append("\n");
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
   }
 }
 
@@ -217,16 +220,27 @@ bool writeAll(int fd, std::string_view text) {
 
 namespace {
 
+// The arguments as a C program's argv, ended by a null pointer.
+std::vector<char *> argumentsOf(std::vector<std::string> &arguments) {
+  std::vector<char *> argv;
+  for (std::string &argument : arguments) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+  return argv;
+}
+
 // Starts dot with the arguments given, reading `input` and writing `output`;
 // returns its process, or -1 with errno.
 #ifdef _WIN32
-intptr_t startDot(const char *const *arguments, int input, int output) {
+intptr_t startDot(std::vector<std::string> &arguments, int input, int output) {
   // The child takes this process's standard input and output as its own.
   const int savedInput = _dup(0);
   const int savedOutput = _dup(1);
   _dup2(input, 0);
   _dup2(output, 1);
-  const intptr_t child = _spawnvp(_P_NOWAIT, "dot", arguments);
+  const std::vector<char *> argv = argumentsOf(arguments);
+  const intptr_t child = _spawnvp(_P_NOWAIT, "dot", argv.data());
   const int cause = errno;
   _dup2(savedInput, 0);
   _dup2(savedOutput, 1);
@@ -242,15 +256,14 @@ int statusOf(intptr_t child) {
   return _cwait(&status, child, 0) == -1 ? -1 : status;
 }
 #else
-pid_t startDot(const char *const *arguments, int input, int output) {
+pid_t startDot(std::vector<std::string> &arguments, int input, int output) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input, 0);
   posix_spawn_file_actions_adddup2(&actions, output, 1);
   pid_t child = -1;
-  // posix_spawnp's arguments are not const for C's sake; it changes none.
-  const int failed =
-      posix_spawnp(&child, "dot", &actions, nullptr, const_cast<char *const *>(arguments), environ);
+  const std::vector<char *> argv = argumentsOf(arguments);
+  const int failed = posix_spawnp(&child, "dot", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   errno = failed;
   return failed == 0 ? child : -1;
@@ -290,8 +303,7 @@ std::string needsDot(const std::string &format) {
 void drawWithGraphviz(const std::string &dot, const std::string &format, int output) {
   int ends[2];
   openPipe(ends);
-  const std::string formatOption = "-T" + format;
-  const char *const arguments[] = {"dot", formatOption.c_str(), nullptr};
+  std::vector<std::string> arguments = {"dot", "-T" + format};
   const auto child = startDot(arguments, ends[0], output);
   const int cause = errno;
   ::close(ends[0]);

@@ -87,96 +87,129 @@ std::vector<double> costsByCalls(const Adjacency &out, const std::vector<double>
   return cost;
 }
 
-}  // namespace
-
-Weights weigh(const Profile &profile) {
-  const std::size_t functions = profile.functions.size();
-  Weights weights;
-  weights.byCalls = !(profile.totalTime > 0);
-  weights.self.resize(functions);
-  weights.total.resize(functions);
-  weights.arcs.resize(profile.arcs.size());
-  // Each function's node: itself, or its cycle after the functions.
-  std::vector<std::size_t> nodeOf(functions);
-  for (std::size_t f = 0; f < functions; ++f) {
-    const std::size_t cycle = profile.functions[f].cycle;
-    nodeOf[f] = cycle == noCycle ? f : functions + cycle;
-  }
-  const std::size_t nodes = functions + profile.cycles.size();
-  // Per cycle, the counts of the calls between its members.
-  std::vector<double> internalCalls(profile.cycles.size(), 0);
-  // Per node, the calls that it takes from other nodes.
-  std::vector<double> callsIn(nodes, 0);
-  for (const Arc &arc : profile.arcs) {
-    if (nodeOf[arc.caller] != nodeOf[arc.callee]) {
-      callsIn[nodeOf[arc.callee]] += static_cast<double>(arc.count);
-    } else if (arc.caller != arc.callee) {
-      internalCalls[profile.functions[arc.caller].cycle] += static_cast<double>(arc.count);
+// Weighs a profile: the nodes that the functions and cycles make, the calls
+// between them, and then the cost of each.
+class Weigher {
+ public:
+  explicit Weigher(const Profile &profile)
+      : profile_(profile),
+        functions_(profile.functions.size()),
+        nodeOf_(functions_),
+        internalCalls_(profile.cycles.size(), 0),
+        callsIn_(functions_ + profile.cycles.size(), 0),
+        nodeCost_(callsIn_.size(), 0) {
+    // Each function's node: itself, or its cycle after the functions.
+    for (std::size_t f = 0; f < functions_; ++f) {
+      const std::size_t cycle = profile.functions[f].cycle;
+      nodeOf_[f] = cycle == noCycle ? f : functions_ + cycle;
+    }
+    for (const Arc &arc : profile.arcs) {
+      if (nodeOf_[arc.caller] != nodeOf_[arc.callee]) {
+        callsIn_[nodeOf_[arc.callee]] += static_cast<double>(arc.count);
+      } else if (arc.caller != arc.callee) {
+        internalCalls_[profile.functions[arc.caller].cycle] += static_cast<double>(arc.count);
+      }
     }
   }
-  std::vector<double> nodeCost(nodes, 0);
+
+  [[nodiscard]] Weights weights() {
+    weights_.byCalls = !(profile_.totalTime > 0);
+    weights_.self.resize(functions_);
+    weights_.total.resize(functions_);
+    if (weights_.byCalls) {
+      weighFunctionsByCalls();
+    } else {
+      weighFunctionsByTime();
+    }
+    weighArcs();
+    return std::move(weights_);
+  }
+
+ private:
   // By calls, the cost that an arc between two nodes carries: its share of
   // its callee's calls.
-  const auto passed = [&](const Arc &arc) {
-    const std::size_t node = nodeOf[arc.callee];
-    return callsIn[node] > 0 ? nodeCost[node] * static_cast<double>(arc.count) / callsIn[node] : 0;
-  };
-  if (weights.byCalls) {
-    std::vector<double> own(nodes, 0);
-    for (std::size_t f = 0; f < functions; ++f) {
-      const Function &function = profile.functions[f];
-      weights.self[f] = static_cast<double>(function.calls.value_or(0) + function.selfCalls);
-      weights.program += weights.self[f];
-      own[nodeOf[f]] += weights.self[f];
+  [[nodiscard]] double passed(const Arc &arc) const {
+    const std::size_t node = nodeOf_[arc.callee];
+    return callsIn_[node] > 0 ? nodeCost_[node] * static_cast<double>(arc.count) / callsIn_[node]
+                              : 0;
+  }
+
+  void weighFunctionsByCalls() {
+    std::vector<double> own(callsIn_.size(), 0);
+    for (std::size_t f = 0; f < functions_; ++f) {
+      const Function &function = profile_.functions[f];
+      weights_.self[f] = static_cast<double>(function.calls.value_or(0) + function.selfCalls);
+      weights_.program += weights_.self[f];
+      own[nodeOf_[f]] += weights_.self[f];
       // Calls from callers that gprof does not know have their share too.
-      if (nodeOf[f] == f) {
-        callsIn[f] = std::max(callsIn[f], static_cast<double>(function.calls.value_or(0)));
+      if (nodeOf_[f] == f) {
+        callsIn_[f] = std::max(callsIn_[f], static_cast<double>(function.calls.value_or(0)));
       }
     }
     const Adjacency out = adjacency(
-        profile, nodes, [&](const Arc &arc) { return nodeOf[arc.caller]; },
-        [&](const Arc &arc) { return nodeOf[arc.callee]; });
-    nodeCost = costsByCalls(out, own, callsIn, profile, nodeOf);
-    for (std::size_t f = 0; f < functions; ++f) {
-      weights.total[f] = nodeOf[f] == f ? nodeCost[f] : weights.self[f];
+        profile_, callsIn_.size(), [&](const Arc &arc) { return nodeOf_[arc.caller]; },
+        [&](const Arc &arc) { return nodeOf_[arc.callee]; });
+    nodeCost_ = costsByCalls(out, own, callsIn_, profile_, nodeOf_);
+    for (std::size_t f = 0; f < functions_; ++f) {
+      weights_.total[f] = nodeOf_[f] == f ? nodeCost_[f] : weights_.self[f];
     }
     // A member of a cycle costs its own calls and what it passes out of it.
-    for (const Arc &arc : profile.arcs) {
-      if (nodeOf[arc.caller] != arc.caller && nodeOf[arc.caller] != nodeOf[arc.callee]) {
-        weights.total[arc.caller] += passed(arc);
+    for (const Arc &arc : profile_.arcs) {
+      if (nodeOf_[arc.caller] != arc.caller && nodeOf_[arc.caller] != nodeOf_[arc.callee]) {
+        weights_.total[arc.caller] += passed(arc);
       }
     }
-  } else {
-    weights.program = profile.totalTime;
-    for (std::size_t f = 0; f < functions; ++f) {
-      weights.self[f] = profile.functions[f].self;
-      weights.total[f] = profile.functions[f].self + profile.functions[f].children;
+  }
+
+  void weighFunctionsByTime() {
+    weights_.program = profile_.totalTime;
+    for (std::size_t f = 0; f < functions_; ++f) {
+      weights_.self[f] = profile_.functions[f].self;
+      weights_.total[f] = profile_.functions[f].self + profile_.functions[f].children;
     }
-    for (std::size_t c = 0; c < profile.cycles.size(); ++c) {
-      nodeCost[functions + c] = profile.cycles[c].self + profile.cycles[c].children;
+    for (std::size_t c = 0; c < profile_.cycles.size(); ++c) {
+      nodeCost_[functions_ + c] = profile_.cycles[c].self + profile_.cycles[c].children;
     }
     // gprof gives no block, and so no time, to a function that only calls.
-    for (const Arc &arc : profile.arcs) {
-      if (!profile.functions[arc.caller].hasBlock) {
-        weights.total[arc.caller] += arc.time.value_or(0);
+    for (const Arc &arc : profile_.arcs) {
+      if (!profile_.functions[arc.caller].hasBlock) {
+        weights_.total[arc.caller] += arc.time.value_or(0);
       }
     }
   }
-  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
-    const Arc &arc = profile.arcs[a];
-    const Function &callee = profile.functions[arc.callee];
-    const auto count = static_cast<double>(arc.count);
-    if (arc.caller == arc.callee) {
-      const auto calls = static_cast<double>(callee.calls.value_or(0) + callee.selfCalls);
-      weights.arcs[a] = calls > 0 ? weights.total[arc.callee] * count / calls : 0;
-    } else if (nodeOf[arc.caller] == nodeOf[arc.callee]) {
-      weights.arcs[a] = nodeCost[nodeOf[arc.callee]] * count / internalCalls[callee.cycle];
-    } else {
-      weights.arcs[a] = weights.byCalls ? passed(arc) : arc.time.value_or(0);
+
+  void weighArcs() {
+    weights_.arcs.resize(profile_.arcs.size());
+    for (std::size_t a = 0; a < profile_.arcs.size(); ++a) {
+      const Arc &arc = profile_.arcs[a];
+      const Function &callee = profile_.functions[arc.callee];
+      const auto count = static_cast<double>(arc.count);
+      if (arc.caller == arc.callee) {
+        const auto calls = static_cast<double>(callee.calls.value_or(0) + callee.selfCalls);
+        weights_.arcs[a] = calls > 0 ? weights_.total[arc.callee] * count / calls : 0;
+      } else if (nodeOf_[arc.caller] == nodeOf_[arc.callee]) {
+        const double internal = internalCalls_[callee.cycle];
+        weights_.arcs[a] = internal > 0 ? nodeCost_[nodeOf_[arc.callee]] * count / internal : 0;
+      } else {
+        weights_.arcs[a] = weights_.byCalls ? passed(arc) : arc.time.value_or(0);
+      }
     }
   }
-  return weights;
-}
+
+  const Profile &profile_;
+  std::size_t functions_;
+  std::vector<std::size_t> nodeOf_;
+  // Per cycle, the counts of the calls between its members.
+  std::vector<double> internalCalls_;
+  // Per node, the calls that it takes from other nodes, and its cost.
+  std::vector<double> callsIn_;
+  std::vector<double> nodeCost_;
+  Weights weights_;
+};
+
+}  // namespace
+
+Weights weigh(const Profile &profile) { return Weigher(profile).weights(); }
 
 /* ================================= Names ================================== */
 
@@ -257,7 +290,8 @@ PictureNames::PictureNames(const Profile &profile) {
   }
   for (const std::size_t f : shared(names_)) {
     const Function &function = profile.functions[f];
-    names_[f] = made_.emplace_back(function.name + " [" + std::to_string(function.index) + "]");
+    names_[f] = made_.emplace_back(std::string(function.name) + " [" +
+                                   std::to_string(function.index) + "]");
   }
 }
 
@@ -279,7 +313,7 @@ FunctionList readFunctionList(std::istream &in, const std::string &source) {
     if (blank == std::string::npos || blank + 1 == line.size() ||
         (role != "routine" && role != "helper" && role != "program")) {
       throw ProfileError(source + ", line " + std::to_string(number) +
-                         ": not \"routine NAME\", \"helper NAME\" or \"program NAME\"");
+                         R"(: not "routine NAME", "helper NAME" or "program NAME")");
     }
     if (role == "program") {
       list.program = line.substr(blank + 1);
@@ -372,7 +406,8 @@ View listedView(const Profile &profile, const PictureNames &names, const Functio
         });
     throw ProfileError(mangled != profile.functions.end()
                            ? "gprof's output names functions in their mangled form (as " +
-                                 mangled->name.substr(0, 60) + "): run gprof without --no-demangle"
+                                 std::string(mangled->name.substr(0, 60)) +
+                                 "): run gprof without --no-demangle"
                            : "gprof's output names none of the listed functions but main: it is "
                              "another program's profile");
   }

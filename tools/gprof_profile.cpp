@@ -110,7 +110,15 @@ std::string_view trimmedEnd(std::string_view text) {
   return text;
 }
 
+// The text without its blanks at its start. gprof pads its columns with runs
+// of spaces, which are passed over eight at a time: one at a time took a
+// seventh of the instructions to list the arcs of the benchmark's graph.
 std::string_view trimmedStart(std::string_view text) {
+  constexpr std::uint64_t eightSpaces = 0x2020202020202020;
+  std::uint64_t eight = 0;
+  while (text.size() >= 8 && (std::memcpy(&eight, text.data(), 8), eight == eightSpaces)) {
+    text.remove_prefix(8);
+  }
   while (!text.empty() && isBlank(text.front())) {
     text.remove_prefix(1);
   }
@@ -150,11 +158,22 @@ bool isCallsField(std::string_view text) {
              : allDigits(text.substr(0, plus)) && allDigits(text.substr(plus + 1));
 }
 
-// The value of a decimal field, which isDecimal accepted.
+// The value of a decimal field, which isDecimal accepted: its digits as a
+// whole number, over the power of ten of its fraction. (std::from_chars
+// took a fifteenth of the instructions to list the benchmark's arcs.)
 double decimal(std::string_view text) {
-  double value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
+  double digits = 0;
+  double scale = 1;
+  bool fraction = false;
+  for (const char c : text) {
+    if (c == '.') {
+      fraction = true;
+    } else {
+      digits = 10 * digits + (c - '0');
+      scale *= fraction ? 10 : 1;
+    }
+  }
+  return digits / scale;
 }
 
 // "NAME <cycle N>": a member of cycle N.
@@ -195,11 +214,17 @@ class TableLine {
     fail("is not a line of a call graph as gprof -b prints it");
   }
 
-  // The count that `digits` spell, which are digits.
+  // The count that `digits` spell; the line is not gprof's unless they are
+  // digits.
   [[nodiscard]] std::uint64_t count(std::string_view digits) const {
     std::uint64_t value = 0;
-    if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc()) {
+    const char *end = digits.data() + digits.size();
+    const auto [last, error] = std::from_chars(digits.data(), end, value);
+    if (error == std::errc::result_out_of_range) {
       fail("has a count too large for 64 bits");
+    }
+    if (error != std::errc() || last != end) {
+      failMalformed();
     }
     return value;
   }
@@ -226,11 +251,8 @@ class TableLine {
     if (!rest.ends_with(']') || open == std::string_view::npos) {
       failMalformed();
     }
-    const std::string_view digits = rest.substr(open + 2, rest.size() - open - 3);
-    if (!allDigits(digits)) {
-      failMalformed();
-    }
-    Named named{rest.substr(0, open), std::nullopt, false, count(digits)};
+    Named named{rest.substr(0, open), std::nullopt, false,
+                count(rest.substr(open + 2, rest.size() - open - 3))};
     const std::string_view name = named.name;
     bool gprofs = !name.empty() && !isBlank(name.front());
     for (std::size_t i = 0; gprofs && i < name.size(); ++i) {
@@ -245,25 +267,18 @@ class TableLine {
     }
     if (name.starts_with(wholeCycleStart) && name.ends_with(wholeCycleEnd)) {
       named.wholeCycle = true;
-      named.cycle = cycleNumber(name.substr(
-          wholeCycleStart.size(), name.size() - wholeCycleStart.size() - wholeCycleEnd.size()));
+      named.cycle = count(name.substr(wholeCycleStart.size(),
+                                      name.size() - wholeCycleStart.size() - wholeCycleEnd.size()));
     } else if (const std::size_t mark = name.rfind(cycleMark);
                mark != std::string_view::npos && mark > 0) {
       named.name = name.substr(0, mark);
-      named.cycle = cycleNumber(
-          name.substr(mark + cycleMark.size(), name.size() - mark - cycleMark.size() - 1));
+      named.cycle =
+          count(name.substr(mark + cycleMark.size(), name.size() - mark - cycleMark.size() - 1));
     }
     return named;
   }
 
  private:
-  [[nodiscard]] std::uint64_t cycleNumber(std::string_view digits) const {
-    if (!allDigits(digits)) {
-      failMalformed();
-    }
-    return count(digits);
-  }
-
   std::size_t number_;
   std::string_view text_;
 };
@@ -391,9 +406,6 @@ class BlockReader {
       // A caller's or callee's count is followed by the callee's total.
       const std::size_t slash = count.find('/');
       if (slash != std::string_view::npos) {
-        if (!allDigits(count.substr(slash + 1))) {
-          line.failMalformed();
-        }
         static_cast<void>(line.count(count.substr(slash + 1)));
         count = count.substr(0, slash);
       } else if (state_ != State::wholeCycle) {
@@ -404,7 +416,7 @@ class BlockReader {
       }
     }
     const Named named = line.named(rest);
-    if (!allDigits(count) || named.wholeCycle) {
+    if (named.wholeCycle) {
       line.failMalformed();
     }
     const std::uint64_t calls = line.count(count);
@@ -422,7 +434,9 @@ class BlockReader {
     const Indexed indexed = found->second;
     if (added) {
       Function &function = profile_.functions.emplace_back();
-      function.name = named.name;
+      auto *kept = static_cast<char *>(profile_.names->allocate(named.name.size(), 1));
+      std::copy(named.name.begin(), named.name.end(), kept);
+      function.name = std::string_view(kept, named.name.size());
       function.index = named.index;
       if (named.cycle) {
         function.cycle = cycleOf(*named.cycle);

@@ -16,9 +16,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <istream>
+#include <memory>
+#include <memory_resource>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Output that is not a call graph as gprof prints it, holds none, was cut
@@ -33,8 +36,9 @@ class ProfileError : public std::runtime_error {
 constexpr std::size_t noCycle = static_cast<std::size_t>(-1);
 
 struct Function {
-  // As gprof prints it, without its " <cycle N>".
-  std::string name;
+  // As gprof prints it, without its " <cycle N>": a view of the profile's
+  // copy.
+  std::string_view name;
   std::uint64_t index = 0;
   // Seconds spent in the function itself, and in its callees on its behalf.
   double self = 0;
@@ -72,6 +76,11 @@ struct Cycle {
 
 struct Profile {
   std::vector<Function> functions;
+  // Where the functions' names are kept, side by side: a string of its own
+  // for each took a twentieth of the instructions to list the arcs of the
+  // benchmark's 220,000 functions, and as much to free them.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> names =
+      std::make_unique<std::pmr::monotonic_buffer_resource>();
   // In the order of their callers' lines.
   std::vector<Arc> arcs;
   std::vector<Cycle> cycles;
