@@ -15,14 +15,16 @@
 #   output-whole         -o writes the picture whole, replaces an existing file,
 #                        and leaves no other file
 #   output-unwritable    -o in a folder that cannot be made: one line, no file
+#   output-link-and-fifo -o through a symbolic link writes its target, which the
+#                        link goes on naming, and into a FIFO writes straight
+#                        into it, which stays a FIFO; skipped on Windows
 #   output-failing-dot   -o with a dot that fails before it reads a large graph:
 #                        one line, status 1, the old file kept, no other file;
 #                        skipped under Wine, which cannot run a shell script as dot
 #   svg-through-dot      -T svg, on standard output and with -o, is SVG;
 #                        skipped without Graphviz, and under Wine
 #   without-dot          -T svg with no dot on the PATH: one line that it needs
-#                        one, no file; skipped under qemu-user, where a dot
-#                        not found is a dot that ends with status 127
+#                        one, no file
 #   options-around-file  options before and after GPROF-OUTPUT, and -- before
 #                        one that starts with a dash, give the same picture
 #   help-and-version     --help and --version, on standard output, status 0
@@ -240,6 +242,40 @@ elseif(CHECK STREQUAL "output-unwritable")
     expect_files(plain-file profile.txt)
   endforeach()
 
+elseif(CHECK STREQUAL "output-link-and-fifo")
+  if(WINDOWS)
+    message("Skipped: Windows has no FIFOs, and Wine's symbolic links are not its own")
+    return()
+  endif()
+  run_call_graph(dot profile.txt)
+  set(picture "${out}")
+  file(WRITE "${SCRATCH}/target.dot" "an older picture")
+  file(CREATE_LINK target.dot "${SCRATCH}/link.dot" SYMBOLIC)
+  run_call_graph(dot -o link.dot profile.txt)
+  expect_success("dot -o link.dot")
+  if(NOT IS_SYMLINK "${SCRATCH}/link.dot")
+    message(FATAL_ERROR "call-graph dot -o link.dot replaced the symbolic link")
+  endif()
+  expect_content("${SCRATCH}/target.dot" "${picture}")
+  expect_files(link.dot profile.txt target.dot)
+  # A reader of the FIFO, which gives up after a while if nothing opens it.
+  execute_process(COMMAND mkfifo "${SCRATCH}/fifo" COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(
+    COMMAND sh -c "timeout 20 cat fifo >from-fifo.txt & \"$@\"; status=$?; wait; exit $status"
+      sh ${EMULATOR} "${CALL_GRAPH}" dot -o fifo profile.txt
+    WORKING_DIRECTORY "${SCRATCH}"
+    ERROR_VARIABLE line
+    RESULT_VARIABLE status)
+  set(out "")
+  expect_success("dot -o fifo")
+  expect_content("${SCRATCH}/from-fifo.txt" "${picture}")
+  execute_process(COMMAND stat -c %F "${SCRATCH}/fifo" OUTPUT_VARIABLE kind
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT kind STREQUAL "fifo")
+    message(FATAL_ERROR "call-graph dot -o fifo left a ${kind} in place of the FIFO")
+  endif()
+  expect_files(fifo from-fifo.txt link.dot profile.txt target.dot)
+
 elseif(CHECK STREQUAL "output-failing-dot")
   if(WINDOWS)
     message("${under_wine}")
@@ -278,18 +314,6 @@ elseif(CHECK STREQUAL "svg-through-dot")
   expect_files(picture.svg profile.txt)
 
 elseif(CHECK STREQUAL "without-dot")
-  # qemu-user runs the child that posix_spawnp makes apart from its parent,
-  # which cannot learn that the child found no dot: the child ends with
-  # status 127, as POSIX lets it.
-  set(emulator "")
-  if(EMULATOR)
-    list(GET EMULATOR 0 emulator)
-    get_filename_component(emulator "${emulator}" NAME)
-  endif()
-  if(emulator MATCHES "^qemu-")
-    message("Skipped: under qemu-user, a dot that is not on the PATH is a dot that ends with status 127")
-    return()
-  endif()
   # Under Wine the Windows PATH is Wine's own, which holds no dot.
   set(path_option "")
   set(folders "")
