@@ -354,7 +354,7 @@ class BlockReader {
       rest = afterCalls;
     }
     const Named named = line.named(rest);
-    if (index != "[" + std::to_string(named.index) + "]") {
+    if (!index.ends_with(']') || line.count(index.substr(1, index.size() - 2)) != named.index) {
       line.failMalformed();
     }
     if (named.wholeCycle) {
