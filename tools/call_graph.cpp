@@ -160,6 +160,20 @@ int printed(std::string_view text) {
   return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
+// The command of the arguments, which name `what` it is and give options of
+// dot's or not; or the status of its usage.
+std::variant<Command, int> finished(Command command, const std::optional<std::string> &what,
+                                    bool dotOptions) {
+  if (what != "dot" && what != "arcs") {
+    return misused(what ? "no command '" + *what + "': dot or arcs" : "dot or arcs?");
+  }
+  if (what == "arcs" && dotOptions) {
+    return misused("arcs takes no option but --functions");
+  }
+  command.listsArcs = what == "arcs";
+  return command;
+}
+
 // The command that the arguments ask for, or the status to exit with (after
 // the help, the version, or the usage).
 std::variant<Command, int> parse(const std::vector<std::string> &arguments) {
@@ -187,14 +201,7 @@ std::variant<Command, int> parse(const std::vector<std::string> &arguments) {
       return misused("one GPROF-OUTPUT at most");
     }
   }
-  if (what != "dot" && what != "arcs") {
-    return misused(what ? "no command '" + *what + "': dot or arcs" : "dot or arcs?");
-  }
-  if (what == "arcs" && dotOptions) {
-    return misused("arcs takes no option but --functions");
-  }
-  command.listsArcs = what == "arcs";
-  return command;
+  return finished(std::move(command), what, dotOptions);
 }
 
 /* ================================= Output ================================= */

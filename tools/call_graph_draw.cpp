@@ -107,9 +107,11 @@ std::string heat(double share) {
 
 // The graph's title, which says what its numbers are.
 std::string title(const Picture &picture) {
-  const std::string leftOut = "\\nLeft out: functions under " +
-                              printed("%g", picture.nodeThreshold) + "% of it, arrows under " +
-                              printed("%g", picture.edgeThreshold) + "%.";
+  const bool everything = picture.nodeThreshold == 0 && picture.edgeThreshold == 0;
+  const std::string leftOut =
+      everything ? "\\nEvery function and arrow is drawn."
+                 : "\\nLeft out: functions under " + printed("%g", picture.nodeThreshold) +
+                       "% of it, arrows under " + printed("%g", picture.edgeThreshold) + "%.";
   if (picture.weights.byCalls) {
     return "Drawn by calls, as gprof sampled no time: each call costs one, and a function's "
            "callees' cost is its too, as gprof shares time.\\nA box gives its function's total "
@@ -223,6 +225,7 @@ namespace {
 // The arguments as a C program's argv, ended by a null pointer.
 std::vector<char *> argumentsOf(std::vector<std::string> &arguments) {
   std::vector<char *> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string &argument : arguments) {
     argv.push_back(argument.data());
   }
