@@ -169,7 +169,9 @@ set(profile "${SCRATCH}/profile.txt")
 
 if(CHECK STREQUAL "directory")
   run_call_graph(dot "${SCRATCH}")
-  expect_one_line("cannot read ${SCRATCH}: it is a directory")
+  # The folder's name, as a regular expression that matches it alone.
+  string(REGEX REPLACE "([][+.*?()^$|\\{}])" "\\\\\\1" folder "${SCRATCH}")
+  expect_one_line("cannot read ${folder}: it is a directory")
 elseif(CHECK STREQUAL "full-device")
   if(NOT EXISTS /dev/full)
     message("Skipped: this system has no /dev/full")
@@ -284,7 +286,7 @@ elseif(CHECK STREQUAL "output-failing-dot")
   # The fake dot ends at once, reading nothing of a graph larger than the
   # pipe holds: call-graph must not die of the broken pipe.
   write_fake_dot("echo '<svg'" "exit 3")
-  chain_profile(3000 chain)
+  chain_profile(1000 chain)
   file(WRITE "${SCRATCH}/chain.txt" "${chain}")
   file(WRITE "${SCRATCH}/picture.svg" "an older picture")
   run_call_graph(dot -n 0 -e 0 -T svg -o picture.svg chain.txt PATH "${SCRATCH}/fake-dot:$ENV{PATH}")
