@@ -156,14 +156,14 @@ TEST(PictureNamesTest, ShortenUnlessTwoFunctionsWouldShareAName) {
       "[8]      0.0    0.00    0.00       1         _Z11racineCarrei [8]\n"
       "-----------------------------------------------\n"));
   const PictureNames names(profile);
-  std::vector<std::string> shown;
+  std::vector<std::string> given;
   for (std::size_t f = 0; f < names.size(); ++f) {
-    shown.emplace_back(names[f]);
+    given.emplace_back(names[f]);
   }
   EXPECT_EQ((std::vector<std::string>{
                 "f(int)", "f(double)", "S::get", "std::function<void (int)>::operator()",
                 "S::operator void (*)()", "helper [6]", "helper [7]", "_Z11racineCarrei"}),
-            shown);
+            given);
 }
 
 /* --------------------------------- Choice -------------------------------- */
@@ -185,15 +185,14 @@ TEST_P(ChooseViewTest, DrawsWhatTheOptionsChoose) {
   const Profile profile = read(diamond);
   const PictureNames names(profile);
   const View view = chooseView(profile, weigh(profile), names, GetParam().options);
-  std::vector<std::string> functions;
-  for (const std::size_t f : view.functions) {
-    functions.emplace_back(names[f]);
-  }
-  std::vector<std::string> arcs;
-  for (const std::size_t a : view.arcs) {
-    arcs.push_back(std::string(names[profile.arcs[a].caller]) + "->" +
-                   std::string(names[profile.arcs[a].callee]));
-  }
+  std::vector<std::string> functions(view.functions.size());
+  std::transform(view.functions.begin(), view.functions.end(), functions.begin(),
+                 [&](std::size_t f) { return std::string(names[f]); });
+  std::vector<std::string> arcs(view.arcs.size());
+  std::transform(view.arcs.begin(), view.arcs.end(), arcs.begin(), [&](std::size_t a) {
+    return std::string(names[profile.arcs[a].caller]) + "->" +
+           std::string(names[profile.arcs[a].callee]);
+  });
   std::sort(functions.begin(), functions.end());
   std::sort(arcs.begin(), arcs.end());
   EXPECT_EQ(GetParam().functions, functions);

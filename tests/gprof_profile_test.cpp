@@ -36,21 +36,20 @@ std::string table(const std::string &blocks) {
 
 // The profile's arcs as "caller -> callee count", with gprof's names.
 std::vector<std::string> arcsOf(const Profile &profile) {
-  std::vector<std::string> arcs;
-  for (const Arc &arc : profile.arcs) {
-    arcs.push_back(std::string(profile.functions[arc.caller].name) + " -> " +
-                   std::string(profile.functions[arc.callee].name) + " " +
-                   std::to_string(arc.count));
-  }
+  std::vector<std::string> arcs(profile.arcs.size());
+  std::transform(profile.arcs.begin(), profile.arcs.end(), arcs.begin(), [&](const Arc &arc) {
+    return std::string(profile.functions[arc.caller].name) + " -> " +
+           std::string(profile.functions[arc.callee].name) + " " + std::to_string(arc.count);
+  });
   return arcs;
 }
 
 // The function that gprof names so, which the test needs.
 const Function &functionNamed(const Profile &profile, const std::string &name) {
-  for (const Function &function : profile.functions) {
-    if (function.name == name) {
-      return function;
-    }
+  const auto found = std::find_if(profile.functions.begin(), profile.functions.end(),
+                                  [&](const Function &function) { return function.name == name; });
+  if (found != profile.functions.end()) {
+    return *found;
   }
   ADD_FAILURE() << "no function " << name;
   static const Function none;
@@ -125,10 +124,9 @@ TEST_P(CyclesRunTest, ReadsCyclesRecursionAndTime) {
                                 "even -> odd 7540", "main -> odd 3000", "odd -> even 7454",
                                 "main -> even 3000", "fact -> fact 5000", "main -> fact 3000"}),
       arcsOf(profile));
-  std::vector<std::optional<double>> times;
-  for (const Arc &arc : profile.arcs) {
-    times.push_back(arc.time);
-  }
+  std::vector<std::optional<double>> times(profile.arcs.size());
+  std::transform(profile.arcs.begin(), profile.arcs.end(), times.begin(),
+                 [](const Arc &arc) { return arc.time; });
   EXPECT_EQ((std::vector<std::optional<double>>{0.1, 0.13, 0.13, std::nullopt, 0.13, std::nullopt,
                                                 0.13, std::nullopt, 0.1}),
             times);

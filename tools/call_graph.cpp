@@ -214,11 +214,12 @@ int failure(const std::string &what) {
 
 std::string because(int cause) { return std::string(": ") + std::strerror(cause); }
 
-// Opens files in binary on Windows too: a picture is bytes.
+// How -o opens a file that it writes straight into: in binary on Windows
+// too, as a picture is bytes.
 #ifdef _WIN32
-constexpr int binary = _O_BINARY;
+constexpr int writing = O_WRONLY | _O_BINARY;
 #else
-constexpr int binary = 0;
+constexpr int writing = O_WRONLY;
 #endif
 
 // The file of -o, written whole or not at all: made beside the file that it
@@ -243,7 +244,7 @@ class OutputFile {
     path_ = target.string();
     const std::filesystem::file_status status = std::filesystem::status(target, failed);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-      descriptor_ = ::open(path_.c_str(), O_WRONLY | binary);
+      descriptor_ = ::open(path_.c_str(), writing);
       if (descriptor_ < 0) {
         throw std::runtime_error("cannot write " + shown_ + because(errno));
       }
@@ -285,9 +286,9 @@ class OutputFile {
 
   // Puts the complete file in place.
   void commit() {
-    const int descriptor = descriptor_;
+    const int written = descriptor_;
     descriptor_ = -1;
-    if (::close(descriptor) != 0) {
+    if (::close(written) != 0) {
       const int cause = errno;
       discard();
       throw std::runtime_error("cannot write " + shown_ + because(cause));

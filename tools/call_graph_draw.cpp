@@ -224,12 +224,9 @@ namespace {
 
 // The arguments as a C program's argv, ended by a null pointer.
 std::vector<char *> argumentsOf(std::vector<std::string> &arguments) {
-  std::vector<char *> argv;
-  argv.reserve(arguments.size() + 1);
-  for (std::string &argument : arguments) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
+  std::vector<char *> argv(arguments.size() + 1, nullptr);
+  std::transform(arguments.begin(), arguments.end(), argv.begin(),
+                 [](std::string &argument) { return argument.data(); });
   return argv;
 }
 

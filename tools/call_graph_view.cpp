@@ -277,10 +277,9 @@ std::vector<std::size_t> shared(const std::vector<std::string_view> &names) {
 }  // namespace
 
 PictureNames::PictureNames(const Profile &profile) {
-  names_.reserve(profile.functions.size());
-  for (const Function &function : profile.functions) {
-    names_.push_back(withoutParameters(function.name));
-  }
+  names_.resize(profile.functions.size());
+  std::transform(profile.functions.begin(), profile.functions.end(), names_.begin(),
+                 [](const Function &function) { return withoutParameters(function.name); });
   const std::vector<std::size_t> shortenedAlike = shared(names_);
   if (shortenedAlike.empty()) {
     return;
