@@ -16,8 +16,9 @@ cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 goal=0.5
 cmake --preset bench -B "$build" >/dev/null
-if ! cmake --build "$build" --target call-graph googletest_samples >/dev/null; then
-  echo "call_graph_gprof.sh: GoogleTest's samples could not be built: install Debian's googletest package" >&2
+if ! built=$(cmake --build "$build" --target call-graph googletest_samples 2>&1); then
+  echo "$built" >&2
+  echo "call_graph_gprof.sh: call-graph or GoogleTest's samples could not be built (the samples need Debian's googletest package)" >&2
   exit 1
 fi
 build=$(cd "$build" && pwd)
