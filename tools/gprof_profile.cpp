@@ -112,7 +112,7 @@ std::string_view trimmedEnd(std::string_view text) {
 
 // The text without its blanks at its start. gprof pads its columns with runs
 // of spaces, which are passed over eight at a time: one at a time took a
-// seventh of the instructions to list the arcs of the benchmark's graph.
+// twenty-fifth more instructions to list the arcs of the benchmark's graph.
 std::string_view trimmedStart(std::string_view text) {
   constexpr std::uint64_t eightSpaces = 0x2020202020202020;
   std::uint64_t eight = 0;
@@ -125,6 +125,7 @@ std::string_view trimmedStart(std::string_view text) {
   return text;
 }
 
+// The text without its blanks at either end.
 std::string_view trimmed(std::string_view text) { return trimmedStart(trimmedEnd(text)); }
 
 // The first blank-separated field of `rest`, which is left after it; `rest`
@@ -138,6 +139,7 @@ std::string_view nextField(std::string_view &rest) {
   return field;
 }
 
+// Whether the text is a run of digits, not empty.
 bool allDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
 }
