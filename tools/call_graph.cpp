@@ -383,12 +383,14 @@ void run(const Command &command) {
   } catch (const ProfileError &error) {
     throw std::runtime_error(source + ": " + error.what());
   }
+  // (Moved out of the stream, not copied: a large program's arcs are megabytes.)
+  const std::string text = std::move(out).str();
   if (!command.output) {
-    emit(command, out.str(), 1);
+    emit(command, text, 1);
     return;
   }
   OutputFile output(*command.output);
-  emit(command, out.str(), output.descriptor());
+  emit(command, text, output.descriptor());
   output.commit();
 }
 
