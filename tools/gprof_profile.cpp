@@ -129,27 +129,25 @@ std::string_view trimmedStart(std::string_view text) {
 std::string_view trimmed(std::string_view text) { return trimmedStart(trimmedEnd(text)); }
 
 // The first blank-separated field of `rest`, which is left after it; `rest`
-// has no blanks at its end.
+// has no blanks at its end. (Two plain loops: the algorithms' calls took a
+// sixth of the instructions to list the arcs of bench/call_graph.sh's graph.)
 std::string_view nextField(std::string_view &rest) {
-  rest = trimmedStart(rest);
-  const auto end =
-      static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), isBlank) - rest.begin());
-  const std::string_view field = rest.substr(0, end);
-  rest.remove_prefix(end);
-  return field;
+  const char *at = rest.data();
+  const char *const end = at + rest.size();
+  while (at != end && isBlank(*at)) {
+    ++at;
+  }
+  const char *const start = at;
+  while (at != end && !isBlank(*at)) {
+    ++at;
+  }
+  rest = std::string_view(at, static_cast<std::size_t>(end - at));
+  return {start, static_cast<std::size_t>(at - start)};
 }
 
 // Whether the text is a run of digits, not empty.
 bool allDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
-}
-
-// gprof's times and percentages, "0.00" or "100.0": digits on both sides of
-// the point.
-bool isDecimal(std::string_view text) {
-  const std::size_t point = text.find('.');
-  return point != std::string_view::npos && allDigits(text.substr(0, point)) &&
-         allDigits(text.substr(point + 1));
 }
 
 // A count, "N", or one with the calls of a function to itself, "N+M".
@@ -160,20 +158,28 @@ bool isCallsField(std::string_view text) {
              : allDigits(text.substr(0, plus)) && allDigits(text.substr(plus + 1));
 }
 
-// The value of a decimal field, which isDecimal accepted: its digits as a
-// whole number, over the power of ten of its fraction. (std::from_chars
-// took a fifteenth of the instructions to list the benchmark's arcs.)
-double decimal(std::string_view text) {
+// The value of one of gprof's times and percentages, "0.00" or "100.0",
+// with digits on both sides of the point; nothing for any other text. It is
+// its digits as a whole number over the power of ten of its fraction, read
+// as they are checked. (Checking, then std::from_chars, took a sixth of the
+// instructions to list the arcs of bench/call_graph.sh's graph.)
+std::optional<double> decimal(std::string_view text) {
   double digits = 0;
   double scale = 1;
-  bool fraction = false;
-  for (const char c : text) {
-    if (c == '.') {
-      fraction = true;
-    } else {
+  std::size_t point = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (isDigit(c)) {
       digits = 10 * digits + (c - '0');
-      scale *= fraction ? 10 : 1;
+      scale *= point != std::string_view::npos ? 10 : 1;
+    } else if (c == '.' && point == std::string_view::npos) {
+      point = i;
+    } else {
+      return std::nullopt;
     }
+  }
+  if (point == std::string_view::npos || point == 0 || point + 1 == text.size()) {
+    return std::nullopt;
   }
   return digits / scale;
 }
@@ -249,17 +255,24 @@ class TableLine {
     if (rest.starts_with('[')) {
       fail("has no function name");
     }
-    const std::size_t open = rest.rfind(" [");
-    if (!rest.ends_with(']') || open == std::string_view::npos) {
+    // The index is the digits before the closing bracket (found from the
+    // end: a name's own brackets come before).
+    std::size_t digits = rest.size() - 1;
+    while (digits > 0 && isDigit(rest[digits - 1])) {
+      --digits;
+    }
+    if (!rest.ends_with(']') || digits < 2 || rest.substr(digits - 2, 2) != " [") {
       failMalformed();
     }
-    Named named{rest.substr(0, open), std::nullopt, false,
-                count(rest.substr(open + 2, rest.size() - open - 3))};
+    Named named{rest.substr(0, digits - 2), std::nullopt, false,
+                count(rest.substr(digits, rest.size() - digits - 1))};
     const std::string_view name = named.name;
+    // Most names hold no byte below '!' nor DEL, and are passed over at once.
+    const auto unusual = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; };
     bool gprofs = !name.empty() && !isBlank(name.front());
-    for (std::size_t i = 0; gprofs && i < name.size(); ++i) {
-      const auto c = static_cast<unsigned char>(name[i]);
-      gprofs = c >= 0x20 && c != 0x7f && (c != ' ' || i + 1 == name.size() || name[i + 1] != ' ');
+    for (const auto *at = std::find_if(name.begin(), name.end(), unusual);
+         gprofs && at != name.end(); at = std::find_if(at + 1, name.end(), unusual)) {
+      gprofs = *at == ' ' && (at + 1 == name.end() || at[1] != ' ');
     }
     if (!gprofs) {
       fail("has no function name, or one that is not gprof's");
@@ -342,10 +355,10 @@ class BlockReader {
     if (state_ != State::callers) {
       line.fail("is a second function line in one block");
     }
-    const std::string_view percent = nextField(rest);
-    const std::string_view self = nextField(rest);
-    const std::string_view children = nextField(rest);
-    if (!isDecimal(percent) || !isDecimal(self) || !isDecimal(children)) {
+    const std::optional<double> percent = decimal(nextField(rest));
+    const std::optional<double> self = decimal(nextField(rest));
+    const std::optional<double> children = decimal(nextField(rest));
+    if (!percent || !self || !children) {
       line.failMalformed();
     }
     std::string_view afterCalls = rest;
@@ -361,8 +374,8 @@ class BlockReader {
     }
     if (named.wholeCycle) {
       Cycle &cycle = profile_.cycles[cycleAt(line, named)];
-      cycle.self = decimal(self);
-      cycle.children = decimal(children);
+      cycle.self = *self;
+      cycle.children = *children;
       cycle.calls = calls ? calls->first : 0;
       cycle.internalCalls = calls ? calls->second : 0;
       // Its callers' lines repeat the arcs that its members' blocks give.
@@ -376,8 +389,8 @@ class BlockReader {
       line.fail("is a second block of the same function");
     }
     function.hasBlock = true;
-    function.self = decimal(self);
-    function.children = decimal(children);
+    function.self = *self;
+    function.children = *children;
     function.calls = calls ? std::optional(calls->first) : std::nullopt;
     function.selfCalls = calls ? calls->second : 0;
     profile_.totalTime += function.self;
@@ -396,14 +409,15 @@ class BlockReader {
     std::optional<double> time;
     std::string_view count = first;
     if (!allDigits(first)) {
-      const std::string_view children = nextField(rest);
+      const std::optional<double> self = decimal(first);
+      const std::optional<double> children = decimal(nextField(rest));
       count = nextField(rest);
-      if (!isDecimal(first) || !isDecimal(children)) {
+      if (!self || !children) {
         line.failMalformed();
       }
       // Only a caller's line gives an arc its time.
       if (state_ == State::callers) {
-        time = decimal(first) + decimal(children);
+        time = *self + *children;
       }
       // A caller's or callee's count is followed by the callee's total.
       const std::size_t slash = count.find('/');
@@ -483,7 +497,11 @@ class BlockReader {
   // The arcs from the block's callers, from here to the end of the profile's,
   // wait for the block's own line.
   std::size_t firstWaitingArc_ = 0;
-  std::unordered_map<std::uint64_t, Indexed> byIndex_;
+  // The index's entries in an arena, freed at once: one at a time took a
+  // twentieth of the instructions to list the arcs of bench/call_graph.sh's
+  // graph.
+  std::pmr::monotonic_buffer_resource arena_;
+  std::pmr::unordered_map<std::uint64_t, Indexed> byIndex_{&arena_};
   std::unordered_map<std::uint64_t, std::size_t> cycleByNumber_;
 };
 
