@@ -216,8 +216,14 @@ Weights weigh(const Profile &profile) { return Weigher(profile).weights(); }
 namespace {
 
 // The name without the qualifiers that may follow a demangled parameter
-// list: "S::get() const &" gives "S::get()".
+// list: "S::get() const &" gives "S::get()". Most names end with their
+// parameter list, and are passed over at once: looking for each qualifier
+// took a twentieth of the instructions to list the arcs of
+// bench/call_graph.sh's graph.
 std::string_view withoutQualifiers(std::string_view name) {
+  if (name.ends_with(')')) {
+    return name;
+  }
   for (std::string_view before; before != name;) {
     before = name;
     for (const std::string_view qualifier : {"const", "volatile", "noexcept", "&"}) {

@@ -257,11 +257,14 @@ class TableLine {
     }
     // The index is the digits before the closing bracket (found from the
     // end: a name's own brackets come before).
+    if (!rest.ends_with(']')) {
+      failMalformed();
+    }
     std::size_t digits = rest.size() - 1;
     while (digits > 0 && isDigit(rest[digits - 1])) {
       --digits;
     }
-    if (!rest.ends_with(']') || digits < 2 || rest.substr(digits - 2, 2) != " [") {
+    if (digits < 2 || rest.substr(digits - 2, 2) != " [") {
       failMalformed();
     }
     Named named{rest.substr(0, digits - 2), std::nullopt, false,
@@ -314,14 +317,16 @@ class BlockReader {
 
   // Reads a line of the table, which is not empty and trimmed.
   void read(const TableLine &line, std::string_view text) {
+    // A block's end, a line of dashes, is looked at once (it is the longest
+    // field of bench/call_graph.sh's graph); dashes before other fields are
+    // no field of gprof's.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c == '-'; })) {
+      end(line);
+      return;
+    }
     std::string_view rest = text;
     const std::string_view first = nextField(rest);
-    if (std::all_of(first.begin(), first.end(), [](char c) { return c == '-'; })) {
-      if (!rest.empty()) {
-        line.failMalformed();
-      }
-      end(line);
-    } else if (first.starts_with('[')) {
+    if (first.starts_with('[')) {
       readOwnLine(line, first, rest);
     } else if (first == "<spontaneous>") {
       if (!rest.empty() || state_ != State::callers) {
