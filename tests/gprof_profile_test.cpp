@@ -232,6 +232,20 @@ INSTANTIATE_TEST_SUITE_P(
          callerStart + nameFilling(maxLineLength) +
              " [6]\n[8]      0.0    0.00    0.00       1         racineCarre(int) [8]\n",
          {nameFilling(maxLineLength) + " -> racineCarre(int) 1"}},
+        // Indices on either side of 2^20, where the reader stops keeping
+        // them by their number, and the largest, are found again alike.
+        {"IndicesOfEveryMagnitude",
+         "                0.00    0.00       1/3           main [1048575]\n"
+         "                0.00    0.00       1/3           f [18446744073709551615]\n"
+         "                0.00    0.00       1/3           h [1048576]\n"
+         "[1048577]  0.0    0.00    0.00       3         g [1048577]\n"
+         "                0.00    0.00       1/1           f [18446744073709551615]\n"
+         "-----------------------------------------------\n"
+         "                0.00    0.00       1/1           g [1048577]\n"
+         "[18446744073709551615] 0.0 0.00 0.00 1       f [18446744073709551615]\n"
+         "                0.00    0.00       1/3           g [1048577]\n"
+         "-----------------------------------------------\n",
+         {"main -> g 1", "f -> g 1", "h -> g 1", "g -> f 1"}},
         // Times as gprof prints them in any column.
         {"TimesOfEveryWidth",
          "             1234.50   10.00       1/1           main [6]\n"
@@ -325,6 +339,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"TwoNamesUnderOneIndex",
          table("                0.00    0.00       2/24          main [6]\n"
                "                0.00    0.00       2/24          start [6]\n"),
+         "line 8 of gprof's output gives the index of another function a second name"},
+        {"TwoNamesUnderOneFarIndex",
+         table("                0.00    0.00       2/24          main [2000000]\n"
+               "                0.00    0.00       2/24          start [2000000]\n"),
          "line 8 of gprof's output gives the index of another function a second name"},
         {"OneIndexInAndOutOfACycle",
          table("                0.00    0.00       2/24          main [6]\n"

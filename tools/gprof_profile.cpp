@@ -450,9 +450,7 @@ class BlockReader {
   // The position of the function that `named` names, made when its index is
   // new. Every line that names an index gives it the same name.
   std::size_t functionAt(const TableLine &line, const Named &named) {
-    const auto [found, added] =
-        byIndex_.try_emplace(named.index, Indexed{false, profile_.functions.size()});
-    const Indexed indexed = found->second;
+    const auto [indexed, added] = entryOf(named.index, {false, profile_.functions.size()});
     if (added) {
       Function &function = profile_.functions.emplace_back();
       auto *kept = static_cast<char *>(profile_.names->allocate(named.name.size(), 1));
@@ -481,10 +479,31 @@ class BlockReader {
   // The position of the cycle of a whole cycle's line, which is new.
   std::size_t cycleAt(const TableLine &line, const Named &named) {
     const std::size_t at = cycleOf(*named.cycle);
-    if (!byIndex_.try_emplace(named.index, Indexed{true, at}).second) {
+    if (!entryOf(named.index, {true, at}).second) {
       line.fail("gives a cycle the index of a function, or a second block");
     }
     return at;
+  }
+
+  // What `index` stands for, and whether it is new: then `fresh`. gprof
+  // numbers its entries from 1, so that the first ones have their places in
+  // a vector by index (a map alone took a tenth of the time to list the arcs
+  // of bench/call_graph.sh's graph); those beyond, a damaged file's, are
+  // kept in a map, so that no index makes the reader hold more than it names.
+  std::pair<Indexed, bool> entryOf(std::uint64_t index, Indexed fresh) {
+    constexpr std::size_t nearIndices = std::size_t{1} << 20;
+    if (index >= nearIndices) {
+      const auto [found, added] = farIndices_.try_emplace(index, fresh);
+      return {found->second, added};
+    }
+    if (index >= nearIndices_.size()) {
+      nearIndices_.resize(std::min(std::max(2 * nearIndices_.size(), index + 1), nearIndices),
+                          Indexed{false, unknown});
+    }
+    Indexed &entry = nearIndices_[index];
+    const bool added = entry.at == unknown;
+    entry = added ? fresh : entry;
+    return {entry, added};
   }
 
   // The position of cycle `number`, made when it is new.
@@ -502,11 +521,11 @@ class BlockReader {
   // The arcs from the block's callers, from here to the end of the profile's,
   // wait for the block's own line.
   std::size_t firstWaitingArc_ = 0;
-  // The index's entries in an arena, freed at once: one at a time took a
-  // twentieth of the instructions to list the arcs of bench/call_graph.sh's
-  // graph.
-  std::pmr::monotonic_buffer_resource arena_;
-  std::pmr::unordered_map<std::uint64_t, Indexed> byIndex_{&arena_};
+  // What each index stands for (see entryOf), `unknown` for an index not
+  // seen yet.
+  static constexpr std::size_t unknown = static_cast<std::size_t>(-1);
+  std::vector<Indexed> nearIndices_;
+  std::unordered_map<std::uint64_t, Indexed> farIndices_;
   std::unordered_map<std::uint64_t, std::size_t> cycleByNumber_;
 };
 
