@@ -450,8 +450,9 @@ class BlockReader {
   // The position of the function that `named` names, made when its index is
   // new. Every line that names an index gives it the same name.
   std::size_t functionAt(const TableLine &line, const Named &named) {
-    const auto [indexed, added] = entryOf(named.index, {false, profile_.functions.size()});
-    if (added) {
+    const std::pair<Indexed, bool> entry = entryOf(named.index, {false, profile_.functions.size()});
+    const Indexed indexed = entry.first;
+    if (entry.second) {
       Function &function = profile_.functions.emplace_back();
       auto *kept = static_cast<char *>(profile_.names->allocate(named.name.size(), 1));
       std::copy(named.name.begin(), named.name.end(), kept);
