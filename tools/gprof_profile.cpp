@@ -130,7 +130,8 @@ std::string_view trimmed(std::string_view text) { return trimmedStart(trimmedEnd
 
 // The first blank-separated field of `rest`, which is left after it; `rest`
 // has no blanks at its end. (Two plain loops: the algorithms' calls took a
-// sixth of the instructions to list the arcs of bench/call_graph.sh's graph.)
+// twentieth of the instructions to list the arcs of bench/call_graph.sh's
+// graph.)
 std::string_view nextField(std::string_view &rest) {
   const char *at = rest.data();
   const char *const end = at + rest.size();
@@ -161,8 +162,9 @@ bool isCallsField(std::string_view text) {
 // The value of one of gprof's times and percentages, "0.00" or "100.0",
 // with digits on both sides of the point; nothing for any other text. It is
 // its digits as a whole number over the power of ten of its fraction, read
-// as they are checked. (Checking, then std::from_chars, took a sixth of the
-// instructions to list the arcs of bench/call_graph.sh's graph.)
+// as they are checked. (Checking them first, then reading them, took a
+// twentieth of the instructions to list the arcs of bench/call_graph.sh's
+// graph.)
 std::optional<double> decimal(std::string_view text) {
   double digits = 0;
   double scale = 1;
