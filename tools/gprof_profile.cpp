@@ -319,9 +319,10 @@ class BlockReader {
 
   // Reads a line of the table, which is not empty and trimmed.
   void read(const TableLine &line, std::string_view text) {
-    // A block's end, a line of dashes, is looked at once (it is the longest
-    // field of bench/call_graph.sh's graph); dashes before other fields are
-    // no field of gprof's.
+    // A block's end, a line of dashes, is looked at once: as a field, then
+    // as dashes, it took a thirteenth of the instructions to list the arcs of
+    // bench/call_graph.sh's graph. Dashes before other fields are no field
+    // of gprof's.
     if (std::all_of(text.begin(), text.end(), [](char c) { return c == '-'; })) {
       end(line);
       return;
