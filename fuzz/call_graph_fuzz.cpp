@@ -1,6 +1,8 @@
-// call_graph_fuzz.cpp: a libFuzzer target for the reader of gprof's call
-// graph. Any input is read, and when it reads, drawn; the reader must neither
-// crash nor report an error on more than one line of printable text.
+// call_graph_fuzz.cpp: a libFuzzer target for call-graph's reader of gprof's
+// call graph. Any input is read, and when it reads, weighed, chosen from and
+// drawn as a whole program and as a list of its own functions; the reader
+// must neither crash nor report an error on more than one line of printable
+// text.
 
 #include <algorithm>
 #include <cstddef>
@@ -9,17 +11,38 @@
 #include <sstream>
 #include <string>
 
-#include "gprof_call_graph.h"
+#include "call_graph_draw.h"
+#include "call_graph_view.h"
+#include "gprof_profile.h"
+
+namespace {
+
+// Draws the profile with the given options, as DOT and as arcs.
+void draw(const Profile &profile, const ViewOptions &options) {
+  const Weights weights = weigh(profile);
+  const PictureNames names(profile);
+  const View view = chooseView(profile, weights, names, options);
+  const Picture picture{profile, weights, names, view, options.nodeThreshold, options.edgeThreshold,
+                        "fuzz"};
+  std::ostringstream out;
+  writeDot(picture, out);
+  writeArcs(picture, out);
+  const View every = everyArc(profile);
+  writeArcs(Picture{profile, weights, names, every, 0, 0, ""}, out);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   std::istringstream in(std::string(data, data + size));
   try {
-    const CallGraph graph = readCallGraph(in);
-    std::ostringstream out;
-    writeArcs(graph, out);
-    writeDot(graph, out);
-    requireRacinesFunctions(graph);
-  } catch (const CallGraphError &error) {
+    const Profile profile = readProfile(in);
+    draw(profile, ViewOptions{});
+    draw(profile, ViewOptions{0, 0, {"main"}, {"main"}, nullptr});
+    std::istringstream listText("routine main\nhelper f\n");
+    const FunctionList list = readFunctionList(listText, "list");
+    draw(profile, ViewOptions{0, 0, {}, {}, &list});
+  } catch (const ProfileError &error) {
     const std::string message = error.what();
     const bool oneLine = std::none_of(message.begin(), message.end(), [](char c) {
       return static_cast<unsigned char>(c) < 0x20 || c == '\x7f';

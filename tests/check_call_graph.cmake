@@ -1,15 +1,40 @@
-# check_call_graph.cmake: runs the real call-graph as a user would, on input
-# or output that it cannot take, and checks that it says why on one line of
-# standard error, writes nothing, and exits 1.
+# check_call_graph.cmake: runs the real call-graph as a user would, on
+# gprof's output (FIXTURE, a racine profile printed with -b) and on what it
+# cannot take, and checks what it writes, what it says and its status.
 #
 #   cmake -DCALL_GRAPH=call-graph -DCHECK=<check> -DFIXTURE=linux.txt
-#         -DSCRATCH=<folder> [-DEMULATOR=<launcher;args>] -P check_call_graph.cmake
+#         -DSCRATCH=<folder> [-DEMULATOR=<launcher;args>] [-DWINDOWS=ON]
+#         [-DVERSION=<racine's version>] [-DDOT=<Graphviz's dot>]
+#         [-DEXAMPLE=<the example program> -DGPROF=gprof] -P check_call_graph.cmake
 #
-# Checks:
-#   directory      a directory named as gprof's output
-#   full-device    the picture written to /dev/full; skipped where there is none
-#   cut-output     gprof's output (FIXTURE) cut inside its table
-#   megabyte-line  a line of a megabyte, not gprof's, inside the table
+# WINDOWS says that call-graph is a Windows program, run under Wine. Checks:
+#   directory            a directory named as gprof's output
+#   full-device          the picture written to /dev/full; skipped where there is none
+#   cut-output           gprof's output cut inside its table
+#   megabyte-line        a line of a megabyte, not gprof's, inside the table
+#   output-whole         -o writes the picture whole, replaces an existing file,
+#                        and leaves no other file
+#   output-unwritable    -o in a folder that cannot be made: one line, no file
+#   output-link-and-fifo -o through a symbolic link writes its target, which the
+#                        link goes on naming, and into a FIFO writes straight
+#                        into it, which stays a FIFO; skipped on Windows
+#   output-failing-dot   -o with a dot that fails before it reads a large graph:
+#                        one line, status 1, the old file kept, no other file;
+#                        skipped under Wine, which cannot run a shell script as dot
+#   svg-through-dot      -T svg, on standard output and with -o, is SVG;
+#                        skipped without Graphviz, and under Wine
+#   without-dot          -T svg with no dot on the PATH: one line that it needs
+#                        one, no file
+#   options-around-file  options before and after GPROF-OUTPUT, and -- before
+#                        one that starts with a dash, give the same picture
+#   help-and-version     --help and --version, on standard output, status 0
+#   usage-errors         wrong command lines: status 2, the usage on standard
+#                        error, nothing on standard output
+#   example-profile      the example program's real profile, in gprof's
+#                        default output (explanations included): its arcs
+#                        with the counts worked out by hand, its cycle drawn
+#                        as a box and its recursion as loops; EXAMPLE is run
+#                        without an emulator
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../cmake/require_definitions.cmake")
@@ -17,58 +42,373 @@ require_definitions(CALL_GRAPH CHECK FIXTURE SCRATCH)
 
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")
-set(output_file "${SCRATCH}/stdout.txt")
 file(READ "${FIXTURE}" gprof_output)
 
+# ------------------------------ Helpers ------------------------------------
+
+# Runs call-graph in SCRATCH with the arguments given, as the build runs its
+# programs, and sets `status`, `out` (its standard output) and `line` (its
+# standard error without its last line end, CRLF on Windows) in the
+# caller's scope. With PATH <folders>, the program is given that PATH.
+function(run_call_graph)
+  cmake_parse_arguments(PARSE_ARGV 0 run "" "PATH" "")
+  set(command ${EMULATOR} "${CALL_GRAPH}" ${run_UNPARSED_ARGUMENTS})
+  if(DEFINED run_PATH)
+    set(command "${CMAKE_COMMAND}" -E env "PATH=${run_PATH}" ${command})
+  endif()
+  execute_process(COMMAND ${command}
+    WORKING_DIRECTORY "${SCRATCH}"
+    OUTPUT_VARIABLE stdout
+    ERROR_VARIABLE stderr
+    RESULT_VARIABLE result)
+  string(REGEX REPLACE "\r?\n$" "" stderr "${stderr}")
+  string(REPLACE "\r\n" "\n" stdout "${stdout}")
+  set(status "${result}" PARENT_SCOPE)
+  set(out "${stdout}" PARENT_SCOPE)
+  set(line "${stderr}" PARENT_SCOPE)
+endfunction()
+
+# The last run ended with status 1, one line on standard error matching the
+# regular expression `expected`, and nothing on standard output.
+function(expect_one_line expected)
+  if(NOT status EQUAL 1 OR NOT line MATCHES "^call-graph: ${expected}$" OR line MATCHES "\n"
+     OR NOT out STREQUAL "")
+    message(FATAL_ERROR "Expected status 1 and one line matching\ncall-graph: ${expected}\n"
+      "but call-graph gave status ${status}, the standard error\n${line}\n"
+      "and ${out} on standard output")
+  endif()
+endfunction()
+
+# The last run ended with status 0, and said nothing on standard error.
+function(expect_success what)
+  if(NOT status EQUAL 0 OR NOT line STREQUAL "")
+    message(FATAL_ERROR "call-graph ${what} gave status ${status} and\n${line}")
+  endif()
+endfunction()
+
+# SCRATCH holds exactly the given files: no temporary was left behind.
+function(expect_files)
+  file(GLOB left RELATIVE "${SCRATCH}" "${SCRATCH}/*")
+  list(SORT left)
+  set(expected ${ARGN})
+  list(SORT expected)
+  if(NOT left STREQUAL expected)
+    message(FATAL_ERROR "${SCRATCH} holds ${left}, where it should hold only ${expected}")
+  endif()
+endfunction()
+
+# The file at `path` holds `expected`, whatever its line ends.
+function(expect_content path expected)
+  file(READ "${path}" content)
+  string(REPLACE "\r\n" "\n" content "${content}")
+  if(NOT content STREQUAL expected)
+    message(FATAL_ERROR "${path} holds\n${content}\nwhere it should hold\n${expected}")
+  endif()
+endfunction()
+
+# The file `name` of SCRATCH has the permissions `expected`, in octal, where
+# a file has them (not on Windows).
+function(expect_mode name expected)
+  if(WINDOWS)
+    return()
+  endif()
+  execute_process(COMMAND stat -c %a "${SCRATCH}/${name}" OUTPUT_VARIABLE mode
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT mode STREQUAL expected)
+    message(FATAL_ERROR "${name} has the permissions ${mode}, where it should have ${expected}")
+  endif()
+endfunction()
+
+# A shell script `dot` in SCRATCH/fake-dot, to stand first on the PATH, with
+# the given lines as its body.
+function(write_fake_dot)
+  list(JOIN ARGN "\n" body)
+  file(WRITE "${SCRATCH}/fake-dot/dot" "#!/bin/sh\n${body}\n")
+  file(CHMOD "${SCRATCH}/fake-dot/dot" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endfunction()
+
+# gprof -b's call graph of a chain of `count` functions, main calling f1,
+# and each fi calling f(i+1): its picture drawn whole is far larger than a
+# pipe holds.
+function(chain_profile count out)
+  set(text "\t\t\tCall graph\n\n\ngranularity: each sample hit covers 2 byte(s) no time propagated\n\n")
+  string(APPEND text "index % time    self  children    called     name\n")
+  string(APPEND text "                                                 <spontaneous>\n")
+  string(APPEND text "[1]      0.0    0.00    0.00                 main [1]\n")
+  string(APPEND text "                0.00    0.00       1/1           f1() [2]\n")
+  string(APPEND text "-----------------------------------------------\n")
+  foreach(i RANGE 1 ${count})
+    math(EXPR index "${i} + 1")
+    math(EXPR previous "${i} - 1")
+    math(EXPR next "${i} + 1")
+    math(EXPR next_index "${i} + 2")
+    if(i EQUAL 1)
+      string(APPEND text "                0.00    0.00       1/1           main [1]\n")
+    else()
+      string(APPEND text "                0.00    0.00       1/1           f${previous}() [${i}]\n")
+    endif()
+    string(APPEND text "[${index}]      0.0    0.00    0.00       1         f${i}() [${index}]\n")
+    if(i LESS count)
+      string(APPEND text "                0.00    0.00       1/1           f${next}() [${next_index}]\n")
+    endif()
+    string(APPEND text "-----------------------------------------------\n")
+  endforeach()
+  string(ASCII 12 form_feed)
+  string(APPEND text "${form_feed}\nIndex by function name\n\n")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Why a check cannot run where call-graph is a Windows program under Wine,
+# which gives it Windows' own PATH and cannot start a shell script as dot.
+set(under_wine "Skipped: under Wine, call-graph.exe cannot run the build machine's programs as dot")
+
+file(WRITE "${SCRATCH}/profile.txt" "${gprof_output}")
+set(profile "${SCRATCH}/profile.txt")
+
+# ------------------------------ Checks -------------------------------------
+
 if(CHECK STREQUAL "directory")
-  set(input "${SCRATCH}")
-  set(expected "call-graph: cannot read ${SCRATCH}: it is a directory")
+  run_call_graph(dot "${SCRATCH}")
+  # The folder's name, as a regular expression that matches it alone.
+  string(REGEX REPLACE "([][+.*?()^$|\\{}])" "\\\\\\1" folder "${SCRATCH}")
+  expect_one_line("cannot read ${folder}: it is a directory")
 elseif(CHECK STREQUAL "full-device")
   if(NOT EXISTS /dev/full)
     message("Skipped: this system has no /dev/full")
     return()
   endif()
-  set(input "${FIXTURE}")
-  set(output_file /dev/full)
-  set(expected "call-graph: cannot write the picture: No space left on device")
+  execute_process(COMMAND ${EMULATOR} "${CALL_GRAPH}" dot "${profile}"
+    OUTPUT_FILE /dev/full ERROR_VARIABLE line RESULT_VARIABLE status)
+  string(REGEX REPLACE "\r?\n$" "" line "${line}")
+  set(out "")
+  expect_one_line("cannot write the picture: No space left on device")
 elseif(CHECK STREQUAL "cut-output")
   # In the middle of the last block's function line.
   string(FIND "${gprof_output}" "[13]" cut)
   math(EXPR cut "${cut} + 10")
   string(SUBSTRING "${gprof_output}" 0 ${cut} cut_output)
-  set(input "${SCRATCH}/cut.txt")
-  file(WRITE "${input}" "${cut_output}")
+  file(WRITE "${SCRATCH}/cut.txt" "${cut_output}")
   string(REGEX MATCHALL "\n" line_ends "${cut_output}")
   list(LENGTH line_ends lines)
   math(EXPR last_line "${lines} + 1")
-  set(expected "call-graph: ${input}: gprof's output ends at line ${last_line}, inside its call graph: it was cut off")
+  run_call_graph(dot cut.txt)
+  expect_one_line("cut.txt: gprof's output ends at line ${last_line}, inside its call graph: it was cut off")
 elseif(CHECK STREQUAL "megabyte-line")
   string(REPEAT "0123456789" 100000 long_line)
   string(FIND "${gprof_output}" "[13]" at)
   string(SUBSTRING "${gprof_output}" 0 ${at} before)
   string(SUBSTRING "${gprof_output}" ${at} -1 after)
-  set(input "${SCRATCH}/long.txt")
-  file(WRITE "${input}" "${before}${long_line}\n${after}")
+  file(WRITE "${SCRATCH}/long.txt" "${before}${long_line}\n${after}")
   string(REGEX MATCHALL "\n" line_ends "${before}")
   list(LENGTH line_ends lines)
   math(EXPR long_line_number "${lines} + 1")
-  set(expected "call-graph: ${input}: line ${long_line_number} of gprof's output is not a line of a call graph as gprof -b prints it: \"01234567890123456789012345678901234567890123456789012345678901234567890123456789...\"")
+  run_call_graph(dot long.txt)
+  expect_one_line("long.txt: line ${long_line_number} of gprof's output is not [^\n]*: \"0123456789012345678901234567890123456789012345678901234567890123456789[0-9]*\\.\\.\\.\"")
+
+elseif(CHECK STREQUAL "output-whole")
+  # A new picture has a new file's permissions, as the umask leaves them;
+  # a picture that replaces a file keeps that file's.
+  set(new_file_mode "")
+  if(NOT WINDOWS)
+    execute_process(COMMAND sh -c "printf %o \$((0666 & ~\$(umask)))"
+      OUTPUT_VARIABLE new_file_mode COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  run_call_graph(dot profile.txt)
+  expect_success("dot profile.txt")
+  set(picture "${out}")
+  if(NOT picture MATCHES "^digraph ")
+    message(FATAL_ERROR "call-graph dot wrote no digraph:\n${picture}")
+  endif()
+  run_call_graph(dot -o picture.dot profile.txt)
+  expect_success("dot -o picture.dot")
+  expect_content("${SCRATCH}/picture.dot" "${picture}")
+  expect_files(picture.dot profile.txt)
+  expect_mode(picture.dot "${new_file_mode}")
+  file(WRITE "${SCRATCH}/picture.dot" "an older picture, longer than the new one${picture}")
+  file(CHMOD "${SCRATCH}/picture.dot" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
+  run_call_graph(dot profile.txt -o picture.dot)
+  expect_success("dot profile.txt -o picture.dot, over an older picture")
+  expect_content("${SCRATCH}/picture.dot" "${picture}")
+  expect_files(picture.dot profile.txt)
+  expect_mode(picture.dot 640)
+  if(NOT out STREQUAL "")
+    message(FATAL_ERROR "call-graph dot -o wrote on standard output too:\n${out}")
+  endif()
+
+elseif(CHECK STREQUAL "output-unwritable")
+  # A folder in place of a file: no user, root included, can make a file there.
+  file(WRITE "${SCRATCH}/plain-file" "")
+  foreach(output IN ITEMS missing-folder/picture.dot plain-file/picture.dot)
+    run_call_graph(dot -o "${output}" profile.txt)
+    expect_one_line("[^\n]*${output}[^\n]*")
+    expect_files(plain-file profile.txt)
+  endforeach()
+
+elseif(CHECK STREQUAL "output-link-and-fifo")
+  if(WINDOWS)
+    message("Skipped: Windows has no FIFOs, and Wine's symbolic links are not its own")
+    return()
+  endif()
+  run_call_graph(dot profile.txt)
+  set(picture "${out}")
+  file(WRITE "${SCRATCH}/target.dot" "an older picture")
+  file(CREATE_LINK target.dot "${SCRATCH}/link.dot" SYMBOLIC)
+  run_call_graph(dot -o link.dot profile.txt)
+  expect_success("dot -o link.dot")
+  if(NOT IS_SYMLINK "${SCRATCH}/link.dot")
+    message(FATAL_ERROR "call-graph dot -o link.dot replaced the symbolic link")
+  endif()
+  expect_content("${SCRATCH}/target.dot" "${picture}")
+  expect_files(link.dot profile.txt target.dot)
+  # A reader of the FIFO, which gives up after a while if nothing opens it.
+  execute_process(COMMAND mkfifo "${SCRATCH}/fifo" COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(
+    COMMAND sh -c "timeout 20 cat fifo >from-fifo.txt & \"$@\"; status=$?; wait; exit $status"
+      sh ${EMULATOR} "${CALL_GRAPH}" dot -o fifo profile.txt
+    WORKING_DIRECTORY "${SCRATCH}"
+    ERROR_VARIABLE line
+    RESULT_VARIABLE status)
+  set(out "")
+  expect_success("dot -o fifo")
+  expect_content("${SCRATCH}/from-fifo.txt" "${picture}")
+  execute_process(COMMAND stat -c %F "${SCRATCH}/fifo" OUTPUT_VARIABLE kind
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT kind STREQUAL "fifo")
+    message(FATAL_ERROR "call-graph dot -o fifo left a ${kind} in place of the FIFO")
+  endif()
+  expect_files(fifo from-fifo.txt link.dot profile.txt target.dot)
+
+elseif(CHECK STREQUAL "output-failing-dot")
+  if(WINDOWS)
+    message("${under_wine}")
+    return()
+  endif()
+  # The fake dot ends at once, reading nothing of a graph larger than the
+  # pipe holds: call-graph must not die of the broken pipe.
+  write_fake_dot("echo '<svg'" "exit 3")
+  chain_profile(1000 chain)
+  file(WRITE "${SCRATCH}/chain.txt" "${chain}")
+  file(WRITE "${SCRATCH}/picture.svg" "an older picture")
+  run_call_graph(dot -n 0 -e 0 -T svg -o picture.svg chain.txt PATH "${SCRATCH}/fake-dot:$ENV{PATH}")
+  expect_one_line("[^\n]*dot[^\n]*status 3[^\n]*")
+  expect_content("${SCRATCH}/picture.svg" "an older picture")
+  expect_files(chain.txt fake-dot picture.svg profile.txt)
+
+elseif(CHECK STREQUAL "svg-through-dot")
+  if(WINDOWS)
+    message("${under_wine}")
+    return()
+  endif()
+  if(NOT DOT)
+    message("Skipped: Graphviz's dot is not installed (Debian package graphviz)")
+    return()
+  endif()
+  get_filename_component(dot_folder "${DOT}" DIRECTORY)
+  run_call_graph(dot -T svg profile.txt PATH "${dot_folder}")
+  expect_success("dot -T svg")
+  if(NOT out MATCHES "^<\\?xml " OR NOT out MATCHES "<svg " OR NOT out MATCHES "racineCarre")
+    message(FATAL_ERROR "call-graph dot -T svg wrote no SVG picture of racine's graph:\n${out}")
+  endif()
+  set(picture "${out}")
+  run_call_graph(dot -T svg -o picture.svg profile.txt PATH "${dot_folder}")
+  expect_success("dot -T svg -o picture.svg")
+  expect_content("${SCRATCH}/picture.svg" "${picture}")
+  expect_files(picture.svg profile.txt)
+
+elseif(CHECK STREQUAL "without-dot")
+  # Under Wine the Windows PATH is Wine's own, which holds no dot.
+  set(path_option "")
+  set(folders "")
+  if(NOT WINDOWS)
+    file(MAKE_DIRECTORY "${SCRATCH}/no-dot")
+    set(path_option PATH "${SCRATCH}/no-dot")
+    set(folders no-dot)
+  endif()
+  foreach(format IN ITEMS svg png pdf)
+    run_call_graph(dot -T ${format} -o picture.${format} profile.txt ${path_option})
+    expect_one_line("[^\n]*needs Graphviz's dot[^\n]*")
+    expect_files(profile.txt ${folders})
+  endforeach()
+
+elseif(CHECK STREQUAL "options-around-file")
+  run_call_graph(dot -n 0 -e 0 profile.txt)
+  expect_success("dot -n 0 -e 0 profile.txt")
+  set(picture "${out}")
+  file(WRITE "${SCRATCH}/-profile.txt" "${gprof_output}")
+  foreach(arguments IN ITEMS "profile.txt;-n;0;-e;0" "-n;0;profile.txt;-e;0"
+      "--node-threshold;0;--edge-threshold;0;profile.txt" "--node-threshold=0;profile.txt;--edge-threshold=0"
+      "-n;0;-e;0;--;-profile.txt"
+      "-e;0;-T;dot;-n;0;./-profile.txt")
+    run_call_graph(dot ${arguments})
+    expect_success("dot ${arguments}")
+    if(NOT out STREQUAL picture)
+      message(FATAL_ERROR "call-graph dot ${arguments} drew\n${out}\nand not, as dot -n 0 -e 0 profile.txt,\n${picture}")
+    endif()
+  endforeach()
+  run_call_graph(arcs -- -profile.txt)
+  expect_success("arcs -- -profile.txt")
+  if(NOT out MATCHES "racineCarreTab -> racineCarre 6\n")
+    message(FATAL_ERROR "call-graph arcs -- -profile.txt lists\n${out}")
+  endif()
+
+elseif(CHECK STREQUAL "help-and-version")
+  require_definitions(VERSION)
+  run_call_graph(--help)
+  expect_success("--help")
+  foreach(shown IN ITEMS "usage: call-graph dot" "call-graph arcs" --node-threshold --edge-threshold
+      --root --leaf -T -o --help --version)
+    string(FIND "${out}" "${shown}" found)
+    if(found LESS 0)
+      message(FATAL_ERROR "call-graph --help does not show ${shown}:\n${out}")
+    endif()
+  endforeach()
+  run_call_graph(--version)
+  expect_success("--version")
+  if(NOT out STREQUAL "call-graph (racine) ${VERSION}\n")
+    message(FATAL_ERROR "call-graph --version printed\n${out}")
+  endif()
+
+elseif(CHECK STREQUAL "usage-errors")
+  foreach(arguments IN ITEMS "" "draw" "dot;--colour" "dot;-n" "dot;-n;ten" "dot;-e;-1"
+      "dot;-n;101" "dot;-T;gif" "dot;-T" "dot;-o" "dot;--root" "dot;profile.txt;profile.txt"
+      "arcs;-n;0" "arcs;profile.txt;profile.txt")
+    run_call_graph(${arguments})
+    if(NOT status EQUAL 2 OR NOT line MATCHES "^call-graph: [^\n]+\nusage: call-graph dot" OR NOT out STREQUAL "")
+      message(FATAL_ERROR "call-graph ${arguments}: expected status 2, a line then the usage on "
+        "standard error and nothing on standard output, but it gave status ${status},\n${line}\n"
+        "and on standard output\n${out}")
+    endif()
+  endforeach()
+
+elseif(CHECK STREQUAL "example-profile")
+  require_definitions(EXAMPLE GPROF)
+  # Ten rounds of 4,000 expressions: 2 * 4,000 - 1 calls of mergeSort and
+  # 4,000 - 1 of merge each.
+  execute_process(COMMAND "${EXAMPLE}" 10 WORKING_DIRECTORY "${SCRATCH}" OUTPUT_QUIET
+    RESULT_VARIABLE status)
+  execute_process(COMMAND "${GPROF}" "${EXAMPLE}" gmon.out WORKING_DIRECTORY "${SCRATCH}"
+    OUTPUT_FILE "${SCRATCH}/full.txt" RESULT_VARIABLE gprof_status)
+  if(NOT status EQUAL 0 OR NOT gprof_status EQUAL 0)
+    message(FATAL_ERROR "The example program (status ${status}) or gprof (${gprof_status}) failed")
+  endif()
+  run_call_graph(arcs full.txt)
+  expect_success("arcs on gprof's default output")
+  foreach(arc IN ITEMS "main -> report 1" "report -> runRound 10" "runRound -> mergeSort 10"
+      "mergeSort -> mergeSort 79980" "mergeSort -> merge 39990" "runRound -> writeExpression 40000"
+      "runRound -> evaluate 40000" "evaluate -> parseSum 40000" "parseProduct -> multiplySeries")
+    string(FIND "\n${out}" "\n${arc}" found)
+    if(found LESS 0)
+      message(FATAL_ERROR "call-graph arcs does not list ${arc}:\n${out}")
+    endif()
+  endforeach()
+  run_call_graph(dot -n 0 -e 0 full.txt)
+  expect_success("dot -n 0 -e 0 on gprof's default output")
+  foreach(drawn IN ITEMS "subgraph \"?cluster" "\"mergeSort\" -> \"mergeSort\"" "\"parseFactor\" -> \"parseFactor\"")
+    if(NOT out MATCHES "${drawn}")
+      message(FATAL_ERROR "call-graph dot draws no ${drawn}:\n${out}")
+    endif()
+  endforeach()
+
 else()
   message(FATAL_ERROR "check_call_graph.cmake: no check ${CHECK}")
-endif()
-
-execute_process(COMMAND ${EMULATOR} "${CALL_GRAPH}" dot "${input}"
-  OUTPUT_FILE "${output_file}"
-  ERROR_VARIABLE stderr
-  RESULT_VARIABLE status)
-# A Windows console ends its lines with CRLF.
-string(REGEX REPLACE "\r?\n$" "" message "${stderr}")
-if(NOT status EQUAL 1 OR NOT message STREQUAL expected)
-  message(FATAL_ERROR "Expected status 1 and the line\n${expected}\nbut call-graph gave status ${status} and\n${stderr}")
-endif()
-if(NOT output_file STREQUAL "/dev/full")
-  file(SIZE "${output_file}" written)
-  if(NOT written EQUAL 0)
-    message(FATAL_ERROR "call-graph wrote ${written} bytes, where it should write nothing")
-  endif()
 endif()

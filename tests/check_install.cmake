@@ -1,19 +1,20 @@
 # check_install.cmake: installs racine from BUILD into a scratch DESTDIR,
 # checks that the tree holds exactly the expected files and that the README
 # links none that the tree lacks, then runs the installed programs as a user
-# would: racine with its report and the exact counts of its profile, and
-# mend-gmon on a MinGW-w64 profile.
+# would: racine with its report and the exact counts of its profile, as the
+# installed call-graph reads them, and mend-gmon on a MinGW-w64 profile.
 #
 #   cmake -DBUILD=<build folder> -DPREFIX=<prefix> -DEXPECTED=<files>
 #         -DPROGRAM=<racine under the prefix> -DMEND_GMON=<mend-gmon under it>
-#         -DREADME=<the README under it>
+#         -DCALL_GRAPH=<call-graph under it> -DREADME=<the README under it>
 #         -DMINGW_PROFILE=gmon.out -DMINGW_PROFILE_MENDED=gmon.out
 #         -DSCRATCH=<folder> [-DREPORT_CHECK=<run_report.cmake's options;...>]
 #         [-DMEND_PROFILE=ON] [-DEMULATOR=<launcher;args>] -P check_install.cmake
 #
 # EXPECTED lists the installed files relative to the prefix. PROGRAM,
-# MEND_GMON and README are relative to the prefix too. REPORT_CHECK holds the
-# options that run_report.cmake needs for its call-graph check, but PROGRAM and SCRATCH;
+# MEND_GMON, CALL_GRAPH and README are relative to the prefix too.
+# REPORT_CHECK holds the options that run_report.cmake needs for its
+# call-graph check, but PROGRAM, CALL_GRAPH and SCRATCH;
 # with MEND_PROFILE (a 64-bit MinGW-w64 build) the installed mend-gmon mends the
 # profile before gprof reads it.
 cmake_minimum_required(VERSION 3.25)
@@ -44,9 +45,12 @@ endif()
 # file installed beside it.
 file(READ "${installed}/${README}" readme)
 get_filename_component(readme_folder "${installed}/${README}" DIRECTORY)
-string(REGEX MATCHALL "\\]\\([^)]+\\)" links "${readme}")
+# (A CMake list does not split between brackets: they are made angles first.)
+string(REPLACE "[" "<" readme "${readme}")
+string(REPLACE "]" ">" readme "${readme}")
+string(REGEX MATCHALL ">\\([^)]+\\)" links "${readme}")
 foreach(link IN LISTS links)
-  string(REGEX REPLACE "^\\]\\((.*)\\)$" "\\1" target "${link}")
+  string(REGEX REPLACE "^>\\((.*)\\)$" "\\1" target "${link}")
   if(NOT target MATCHES "^[a-z]+:" AND NOT EXISTS "${readme_folder}/${target}")
     message(FATAL_ERROR "The installed ${README} links ${target}, which is not installed")
   endif()
@@ -58,7 +62,7 @@ if(MEND_PROFILE)
 endif()
 execute_process(
   COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=${installed}/${PROGRAM}" -DCHECK=call-graph
-    ${REPORT_CHECK} "-DEMULATOR=${EMULATOR}"
+    "-DCALL_GRAPH=${installed}/${CALL_GRAPH}" ${REPORT_CHECK} "-DEMULATOR=${EMULATOR}"
     "-DSCRATCH=${SCRATCH}/report" -P "${CMAKE_CURRENT_LIST_DIR}/run_report.cmake"
   RESULT_VARIABLE status
   ERROR_VARIABLE errors)

@@ -1,8 +1,13 @@
 # check_man_pages.cmake: the manual pages are clean under mandoc's lint and,
 # where man-db is installed, under man's own warnings, and name no absolute
-# path, which an install under another prefix would make wrong.
+# path, which an install under another prefix would make wrong. With
+# PROGRAMS, each option that a program's --help lists is one that its page
+# describes.
 #
-#   cmake -DPAGES=<page;page> -DMANDOC=mandoc [-DMAN=man] -P check_man_pages.cmake
+#   cmake -DPAGES=<page;page> -DMANDOC=mandoc [-DMAN=man]
+#         [-DPROGRAMS=<name=program;name=program>] -P check_man_pages.cmake
+#
+# A program of PROGRAMS is described by the page NAME.1 of PAGES.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT MANDOC)
@@ -27,4 +32,30 @@ foreach(page IN LISTS PAGES)
       message(FATAL_ERROR "man --warnings finds fault with ${page}:\n${findings}")
     endif()
   endif()
+endforeach()
+
+# The options of --help are the words that start its lines' option column,
+# "  -n, --node-threshold PCT": each is in the page, its dashes escaped.
+foreach(entry IN LISTS PROGRAMS)
+  string(REGEX REPLACE "=.*" "" name "${entry}")
+  string(REGEX REPLACE "^[^=]*=" "" program "${entry}")
+  set(own_page ${PAGES})
+  list(FILTER own_page INCLUDE REGEX "/${name}\\.1$")
+  execute_process(COMMAND "${program}" --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT own_page)
+    message(FATAL_ERROR "${name} --help failed (${status}), or no page of PAGES is ${name}.1")
+  endif()
+  file(READ "${own_page}" page)
+  string(REGEX MATCHALL "\n  (-[A-Za-z], )?--?[A-Za-z-]*" options "${help}")
+  foreach(option IN LISTS options)
+    string(REGEX REPLACE "^\n  " "" option "${option}")
+    string(REPLACE ", " ";" option "${option}")
+    foreach(word IN LISTS option)
+      string(REPLACE "-" "\\-" escaped "${word}")
+      string(FIND "${page}" "${escaped}" found)
+      if(found LESS 0)
+        message(FATAL_ERROR "${name} --help lists ${word}, which ${name}(1) does not describe")
+      endif()
+    endforeach()
+  endforeach()
 endforeach()

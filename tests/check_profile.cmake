@@ -1,7 +1,8 @@
 # check_profile.cmake: runs the profile workflow's script on the real racine in
 # a scratch folder and checks what it leaves there.
 #
-#   cmake -DCHECK=<check> -DRACINE=racine -DCALL_GRAPH=call-graph -DGPROF=gprof
+#   cmake -DCHECK=<check> -DRACINE=racine -DCALL_GRAPH=call-graph
+#         -DFUNCTIONS=racine.functions -DGPROF=gprof
 #         -DDOT=<dot or empty> -DCOMMITTED=docs/call-graph.svg -DGOLDEN_ARCS=arcs.txt
 #         -DSCRATCH=<folder>
 #         [-DMEND_GMON=mend-gmon] [-DEMULATOR=<launcher;args>] -P check_profile.cmake
@@ -23,7 +24,7 @@ endif()
 file(REMOVE_RECURSE "${SCRATCH}")
 execute_process(
   COMMAND "${CMAKE_COMMAND}"
-    "-DRACINE=${RACINE}" "-DCALL_GRAPH=${CALL_GRAPH}" "-DGPROF=${GPROF}" "-DDOT=${DOT}"
+    "-DRACINE=${RACINE}" "-DCALL_GRAPH=${CALL_GRAPH}" "-DFUNCTIONS=${FUNCTIONS}" "-DGPROF=${GPROF}" "-DDOT=${DOT}"
     "-DMEND_GMON=${MEND_GMON}" "-DEMULATOR=${EMULATOR}" "-DFOLDER=${SCRATCH}"
     -P "${CMAKE_CURRENT_LIST_DIR}/../tools/profile.cmake"
   OUTPUT_VARIABLE output

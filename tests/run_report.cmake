@@ -3,8 +3,8 @@
 #
 #   cmake -DPROGRAM=racine -DCHECK=<check> -DGOLDEN=report.txt -DSCRATCH=<folder>
 #         [-DLINE_ENDS=CRLF] [-DEMULATOR=<launcher;args>]
-#         [-DGPROF=gprof -DCALL_GRAPH=call-graph -DGOLDEN_ARCS=arcs.txt
-#          -DMEND_GMON=mend-gmon] -P run_report.cmake
+#         [-DGPROF=gprof -DCALL_GRAPH=call-graph -DFUNCTIONS=racine.functions
+#          -DGOLDEN_ARCS=arcs.txt -DMEND_GMON=mend-gmon] -P run_report.cmake
 #
 # Checks:
 #   plain          the report equals GOLDEN byte for byte, status 0, nothing on
@@ -22,6 +22,7 @@
 #                  programs only, so under an EMULATOR these are skipped
 #   call-graph     gprof reads gmon.out, and call-graph finds in its call graph
 #                  exactly the arcs of GOLDEN_ARCS between racine's functions
+#                  (those that FUNCTIONS lists)
 #
 # GOLDEN has LF line ends; with LINE_ENDS=CRLF (a Windows console) the report
 # is expected with CRLF ones. EMULATOR, when given, is the command that runs
@@ -102,7 +103,8 @@ function(expect_call_graph)
   if(NOT status STREQUAL "0")
     message(FATAL_ERROR "gprof could not read gmon.out (status '${status}'):\n${stderr}")
   endif()
-  run_in_scratch("${SCRATCH}/arcs.txt" ${EMULATOR} "${CALL_GRAPH}" arcs profile.txt)
+  run_in_scratch("${SCRATCH}/arcs.txt" ${EMULATOR} "${CALL_GRAPH}" arcs --functions "${FUNCTIONS}"
+    profile.txt)
   if(NOT status STREQUAL "0")
     message(FATAL_ERROR "call-graph could not read gprof's output (status '${status}'):\n${stderr}")
   endif()

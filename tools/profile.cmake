@@ -1,10 +1,11 @@
 # profile.cmake: runs racine in FOLDER, then shows the profile it leaves:
-# prints gprof's flat profile and call graph, writes racine's call graph as
-# FOLDER/call-graph.dot and has Graphviz's dot draw it as FOLDER/call-graph.svg.
+# prints gprof's flat profile and call graph, writes racine's call graph (the
+# functions of FUNCTIONS, which the build lists) as FOLDER/call-graph.dot and
+# has Graphviz's dot draw it as FOLDER/call-graph.svg.
 #
-#   cmake -DRACINE=racine -DCALL_GRAPH=call-graph -DGPROF=gprof -DDOT=dot
-#         -DFOLDER=<folder> [-DMEND_GMON=mend-gmon] [-DEMULATOR=<launcher;args>]
-#         -P profile.cmake
+#   cmake -DRACINE=racine -DCALL_GRAPH=call-graph -DFUNCTIONS=racine.functions
+#         -DGPROF=gprof -DDOT=dot -DFOLDER=<folder> [-DMEND_GMON=mend-gmon]
+#         [-DEMULATOR=<launcher;args>] -P profile.cmake
 #
 # MEND_GMON, when given, mends gmon.out before gprof reads it, as a MinGW-w64
 # profile needs. EMULATOR, when given, runs racine, mend-gmon and call-graph
@@ -13,7 +14,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../cmake/require_definitions.cmake")
-require_definitions(RACINE CALL_GRAPH GPROF FOLDER)
+require_definitions(RACINE CALL_GRAPH FUNCTIONS GPROF FOLDER)
 
 # Runs a step in FOLDER and stops, with what it said, when it fails.
 function(run_step what)
@@ -34,7 +35,8 @@ if(MEND_GMON)
 endif()
 run_step("gprof" "${GPROF}" -b "${RACINE}" gmon.out OUTPUT_FILE "${FOLDER}/profile.txt")
 run_step("Showing gprof's output" "${CMAKE_COMMAND}" -E cat profile.txt)
-run_step("call-graph" ${EMULATOR} "${CALL_GRAPH}" dot profile.txt OUTPUT_FILE "${FOLDER}/call-graph.dot")
+run_step("call-graph" ${EMULATOR} "${CALL_GRAPH}" dot --functions "${FUNCTIONS}" profile.txt
+  OUTPUT_FILE "${FOLDER}/call-graph.dot")
 
 if(DOT)
   run_step("Graphviz's dot" "${DOT}" -Tsvg call-graph.dot -o call-graph.svg)

@@ -1,12 +1,13 @@
 # racine_functions.cmake: lists racine's own functions, from the symbols that
-# the object file of src/main.cpp defines, for call-graph to compile in.
+# the object file of src/main.cpp defines, for call-graph --functions to draw.
 #
-#   cmake -DNM=nm -DOBJECT=main.cpp.o -DHEADER=src/racine.h -DOUTPUT=racine_functions.inc
+#   cmake -DNM=nm -DOBJECT=main.cpp.o -DHEADER=src/racine.h -DOUTPUT=racine.functions
 #         -P racine_functions.cmake
 #
-# Each function is a line "{"name", Role::routine}," of OUTPUT: main and the
-# routines that HEADER declares, in its order, then the helpers, whatever
-# else the object defines, sorted. A function is one of the object's defined
+# OUTPUT's first line is "program racine"; then each function is a line
+# "routine NAME" or "helper NAME": main and the routines that HEADER
+# declares, in its order, then the helpers, whatever else the object
+# defines, sorted. A function is one of the object's defined
 # text symbols (nm's type T), named without its parameter list. An inline
 # function from a library header is not racine's: Linux's nm lists it as
 # weak, MinGW-w64's as defined, but in a COMDAT section ".text$NAME" of its
@@ -88,13 +89,12 @@ set(helpers ${functions})
 list(REMOVE_ITEM helpers ${routines})
 list(SORT helpers)
 
-get_filename_component(object_name "${OBJECT}" NAME)
-set(text "// racine's functions, from the symbols that ${object_name} defines: made by the build.\n")
+set(text "program racine\n")
 foreach(name IN LISTS routines)
-  string(APPEND text "{\"${name}\", Role::routine},\n")
+  string(APPEND text "routine ${name}\n")
 endforeach()
 foreach(name IN LISTS helpers)
-  string(APPEND text "{\"${name}\", Role::helper},\n")
+  string(APPEND text "helper ${name}\n")
 endforeach()
 file(WRITE "${OUTPUT}.new" "${text}")
 file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)

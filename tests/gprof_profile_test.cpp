@@ -1,0 +1,469 @@
+// gprof_profile_test.cpp: tests of the reader of gprof's call graph, on
+// gprof's output of real runs (tests/gprof/) and on excerpts of it.
+
+#include "gprof_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// gprof's output of a real run, from tests/gprof/.
+std::string fixture(const std::string &name) {
+  std::ifstream file(std::string(GPROF_FIXTURES) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(file) << "cannot read " << name;
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+Profile read(const std::string &gprofOutput) {
+  std::istringstream in(gprofOutput);
+  return readProfile(in);
+}
+
+// A call graph table holding the given blocks, as `gprof -b` frames it.
+std::string table(const std::string &blocks) {
+  return "\t\t\tCall graph\n\n\ngranularity: each sample hit covers 2 byte(s) no time "
+         "propagated\n\nindex % time    self  children    called     name\n" +
+         blocks + "\f\nIndex by function name\n\n   [8] racineCarre(int)\n";
+}
+
+// The profile's arcs as "caller -> callee count", with gprof's names.
+std::vector<std::string> arcsOf(const Profile &profile) {
+  std::vector<std::string> arcs(profile.arcs.size());
+  std::transform(profile.arcs.begin(), profile.arcs.end(), arcs.begin(), [&](const Arc &arc) {
+    return std::string(profile.functions[arc.caller].name) + " -> " +
+           std::string(profile.functions[arc.callee].name) + " " + std::to_string(arc.count);
+  });
+  return arcs;
+}
+
+// The function that gprof names so, which the test needs.
+const Function &functionNamed(const Profile &profile, const std::string &name) {
+  const auto found = std::find_if(profile.functions.begin(), profile.functions.end(),
+                                  [&](const Function &function) { return function.name == name; });
+  if (found != profile.functions.end()) {
+    return *found;
+  }
+  ADD_FAILURE() << "no function " << name;
+  static const Function none;
+  return none;
+}
+
+/* ------------------------------- Real runs -------------------------------- */
+
+// Tests that racine's profile gives every arc from the callers' lines, and a
+// function named only as a caller (main) with its arcs and no count.
+TEST(RealRunTest, ReadsRacinesArcsAndCounts) {
+  const Profile profile = read(fixture("linux.txt"));
+  EXPECT_EQ((std::vector<std::string>{
+                "main -> racineCarre(int) 2",
+                "racineCarreTab(int const*, int) -> racineCarre(int) 6",
+                "TriSpecial(int const*, int) -> racineCarre(int) 16",
+                "racineCarreTab(int const*, int) -> allocateIntegers(int) 2",
+                "TriSpecial(int const*, int) -> allocateIntegers(int) 3",
+                "main -> printValueList(char const*, int const*, int) 4",
+                "main -> TriSpecial(int const*, int) 2",
+                "main -> racineCarreTab(int const*, int) 2",
+                "main -> reportWritten() 1",
+            }),
+            arcsOf(profile));
+  const Function &main = functionNamed(profile, "main");
+  EXPECT_FALSE(main.hasBlock);
+  EXPECT_EQ(std::nullopt, main.calls);
+  EXPECT_EQ(24U, functionNamed(profile, "racineCarre(int)").calls);
+  EXPECT_EQ(0.0, profile.totalTime);
+}
+
+// What the profile holds of each function and cycle, one a line: "NAME
+// calls N+M self S children C [cycle K] [block]", "cycle K: N+M calls, self S
+// children C, members A B".
+std::string summary(const Profile &profile) {
+  std::ostringstream out;
+  for (const Function &function : profile.functions) {
+    out << function.name << " calls " << (function.calls ? std::to_string(*function.calls) : "none")
+        << '+' << function.selfCalls << " self " << function.self << " children "
+        << function.children
+        << (function.cycle != noCycle ? " cycle " + std::to_string(function.cycle) : "")
+        << (function.hasBlock ? " block" : "") << '\n';
+  }
+  for (const Cycle &cycle : profile.cycles) {
+    out << "cycle " << cycle.number << ": " << cycle.calls << '+' << cycle.internalCalls
+        << " calls, self " << cycle.self << " children " << cycle.children << ", members";
+    for (const std::size_t member : cycle.members) {
+      out << ' ' << profile.functions[member].name;
+    }
+    out << '\n';
+  }
+  return out.str();
+}
+
+class CyclesRunTest : public testing::TestWithParam<const char *> {};
+
+// Tests that a cycle's members, its totals, self-recursion and the times of
+// a sampled run are read alike from gprof's output with and without -b; calls
+// between members, and from a function to itself, carry no time.
+TEST_P(CyclesRunTest, ReadsCyclesRecursionAndTime) {
+  const Profile profile = read(fixture(GetParam()));
+  EXPECT_EQ(
+      "fact calls 3000+5000 self 0 children 0.1 block\n"
+      "even calls 10454+0 self 0 children 0.13 cycle 0 block\n"
+      "odd calls 10540+0 self 0 children 0.13 cycle 0 block\n"
+      "burn calls 28994+0 self 0.35 children 0 block\n"
+      "main calls none+0 self 0 children 0.35 block\n"
+      "cycle 1: 6000+14994 calls, self 0 children 0.25, members even odd\n",
+      summary(profile));
+  EXPECT_EQ(
+      (std::vector<std::string>{"fact -> burn 8000", "even -> burn 10454", "odd -> burn 10540",
+                                "even -> odd 7540", "main -> odd 3000", "odd -> even 7454",
+                                "main -> even 3000", "fact -> fact 5000", "main -> fact 3000"}),
+      arcsOf(profile));
+  std::vector<std::optional<double>> times(profile.arcs.size());
+  std::transform(profile.arcs.begin(), profile.arcs.end(), times.begin(),
+                 [](const Arc &arc) { return arc.time; });
+  EXPECT_EQ((std::vector<std::optional<double>>{0.1, 0.13, 0.13, std::nullopt, 0.13, std::nullopt,
+                                                0.13, std::nullopt, 0.1}),
+            times);
+  EXPECT_DOUBLE_EQ(0.35, profile.totalTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutExplanations, CyclesRunTest,
+                         testing::Values("cycles.txt", "cycles-full.txt"));
+
+// Tests that names with parentheses, brackets and blanks of their own are
+// read whole, and that C++ overloads stay two functions.
+TEST(RealRunTest, ReadsTemplatesAndOverloadsWhole) {
+  const Profile profile = read(fixture("overloads.txt"));
+  EXPECT_EQ(30U, profile.functions.size());
+  EXPECT_EQ(19U, functionNamed(profile, "f(int)").calls);
+  EXPECT_EQ(10U, functionNamed(profile, "f(double)").calls);
+  EXPECT_EQ(10U, functionNamed(profile, "std::function<int (int)>::operator()(int) const").calls);
+}
+
+// Tests that the counts of an unmended 64-bit MinGW-w64 profile, with garbage
+// in their high 32 bits, are read as they are, and printf with them.
+TEST(RealRunTest, ReadsMinGWCountsAsTheyAre) {
+  const Profile profile = read(fixture("mingw.txt"));
+  EXPECT_EQ(25769803794U, functionNamed(profile, "printf(char const*, ...)").calls);
+  EXPECT_EQ(11U, profile.arcs.size());
+}
+
+/* -------------------------------- Excerpts -------------------------------- */
+
+struct ReadCase {
+  const char *name;
+  std::string blocks;
+  std::vector<std::string> arcs;
+};
+
+std::ostream &operator<<(std::ostream &out, const ReadCase &c) { return out << c.name; }
+
+class ExcerptTest : public testing::TestWithParam<ReadCase> {};
+
+// Tests that every arc of the excerpt is read, in the order of its callers'
+// lines.
+TEST_P(ExcerptTest, ReadsEveryArc) {
+  EXPECT_EQ(GetParam().arcs, arcsOf(read(table(GetParam().blocks))));
+}
+
+const std::string racineCarreBlock =
+    "                0.00    0.00       2/24          main [6]\n"
+    "                0.00    0.00       6/24          racineCarreTab(int const*, int) [12]\n"
+    "                0.00    0.00      16/24          TriSpecial(int const*, int) [11]\n"
+    "[8]      0.0    0.00    0.00      24         racineCarre(int) [8]\n"
+    "-----------------------------------------------\n";
+
+const std::string callerStart = "                0.00    0.00       1/1           ";
+
+// The name of n's that makes a caller's line `length` characters long.
+std::string nameFilling(std::size_t length) {
+  std::string name(length - callerStart.size() - 4, 'n');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Excerpts, ExcerptTest,
+    testing::ValuesIn(std::vector<ReadCase>{
+        {"EmptyTable", "", {}},
+        {"WindowsLineEnds",
+         "                0.00    0.00       2/2           main [6]\r\n"
+         "[11]     0.0    0.00    0.00       2         TriSpecial(int const*, int) [11]\r\n"
+         "-----------------------------------------------\r\n",
+         {"main -> TriSpecial(int const*, int) 2"}},
+        // A callee's line repeats the arc that its own block gives.
+        {"CalleeLinesRepeatArcs",
+         "                                                 <spontaneous>\n"
+         "[1]    100.0    0.29    1.00                 main [1]\n"
+         "                1.00    0.00       3/3           burn(long) [2]\n"
+         "-----------------------------------------------\n"
+         "                1.00    0.00       3/3           main [1]\n"
+         "[2]     77.5    1.00    0.00       3         burn(long) [2]\n"
+         "-----------------------------------------------\n",
+         {"main -> burn(long) 3"}},
+        // A cycle's callers' lines repeat the arcs into its members, whose
+        // calls it gives with those from themselves.
+        {"WholeCycleWithCallers",
+         "                0.00    0.00       1/1           main [1]\n"
+         "[2]      0.0    0.00    0.00       1+2       <cycle 1 as a whole> [2]\n"
+         "                0.00    0.00       2+3           a <cycle 1> [3]\n"
+         "-----------------------------------------------\n"
+         "                                   1             b <cycle 1> [4]\n"
+         "                0.00    0.00       1/1           main [1]\n"
+         "[3]      0.0    0.00    0.00       2         a <cycle 1> [3]\n"
+         "                                   1             b <cycle 1> [4]\n"
+         "-----------------------------------------------\n"
+         "                                   1             a <cycle 1> [3]\n"
+         "[4]      0.0    0.00    0.00       1         b <cycle 1> [4]\n"
+         "-----------------------------------------------\n",
+         {"b -> a 1", "main -> a 1", "a -> b 1"}},
+        {"NameOfAMegabyte",
+         "                0.00    0.00       1/1           " + std::string(1000000, 'n') +
+             "() [6]\n"
+             "[8]      0.0    0.00    0.00       1         racineCarre(int) [8]\n",
+         {std::string(1000000, 'n') + "() -> racineCarre(int) 1"}},
+        // The longest line taken, which ends with its '\n' one byte later.
+        {"LineOfTheLongestLength",
+         callerStart + nameFilling(maxLineLength) +
+             " [6]\n[8]      0.0    0.00    0.00       1         racineCarre(int) [8]\n",
+         {nameFilling(maxLineLength) + " -> racineCarre(int) 1"}},
+        // Indices on either side of 2^20, where the reader stops keeping
+        // them by their number, and the largest, are found again alike.
+        {"IndicesOfEveryMagnitude",
+         "                0.00    0.00       1/3           main [1048575]\n"
+         "                0.00    0.00       1/3           f [18446744073709551615]\n"
+         "                0.00    0.00       1/3           h [1048576]\n"
+         "[1048577]  0.0    0.00    0.00       3         g [1048577]\n"
+         "                0.00    0.00       1/1           f [18446744073709551615]\n"
+         "-----------------------------------------------\n"
+         "                0.00    0.00       1/1           g [1048577]\n"
+         "[18446744073709551615] 0.0 0.00 0.00 1       f [18446744073709551615]\n"
+         "                0.00    0.00       1/3           g [1048577]\n"
+         "-----------------------------------------------\n",
+         {"main -> g 1", "f -> g 1", "h -> g 1", "g -> f 1"}},
+        // Times as gprof prints them in any column.
+        {"TimesOfEveryWidth",
+         "             1234.50   10.00       1/1           main [6]\n"
+         "[8]    100.0 1234.50   10.00       1         racineCarre(int) [8]\n",
+         {"main -> racineCarre(int) 1"}},
+    }),
+    testing::PrintToStringParamName());
+
+// Tests that a table of thousands of functions, each called by the one
+// before, is read whole, with each function found again by its index.
+TEST(LargeTableTest, ReadsThousandsOfFunctions) {
+  constexpr int functions = 5000;
+  std::string blocks;
+  for (int i = 1; i <= functions; ++i) {
+    blocks += "                0.00    0.00       1/1           f" + std::to_string(i - 1) + " [" +
+              std::to_string(i) + "]\n[" + std::to_string(i + 1) +
+              "]      0.0    0.00    0.00       1         f" + std::to_string(i) + " [" +
+              std::to_string(i + 1) + "]\n-----------------------------------------------\n";
+  }
+  const Profile profile = read(table(blocks));
+  ASSERT_EQ(static_cast<std::size_t>(functions + 1), profile.functions.size());
+  ASSERT_EQ(static_cast<std::size_t>(functions), profile.arcs.size());
+  for (int i = 0; i < functions; ++i) {
+    const Arc &arc = profile.arcs[static_cast<std::size_t>(i)];
+    ASSERT_EQ("f" + std::to_string(i), profile.functions[arc.caller].name);
+    ASSERT_EQ("f" + std::to_string(i + 1), profile.functions[arc.callee].name);
+  }
+}
+
+/* -------------------------------- Errors --------------------------------- */
+
+struct MalformedCase {
+  const char *name;
+  std::string gprofOutput;
+  // What the error must say: the line's number and text.
+  std::string message;
+};
+
+std::ostream &operator<<(std::ostream &out, const MalformedCase &c) { return out << c.name; }
+
+class MalformedOutputTest : public testing::TestWithParam<MalformedCase> {};
+
+// Tests that output the reader does not understand is an error that names the
+// line, never a silently missing arc.
+TEST_P(MalformedOutputTest, IsAnErrorNamingTheLine) {
+  try {
+    read(GetParam().gprofOutput);
+    ADD_FAILURE() << "no error for malformed output";
+  } catch (const ProfileError &error) {
+    EXPECT_NE(std::string::npos, std::string(error.what()).find(GetParam().message))
+        << error.what();
+  }
+}
+
+// A caller's line, in the table's first block, line 7, with the given time
+// fields and name.
+std::string callerLine(const std::string &times, const std::string &name) {
+  return table("                " + times + "       2/24          " + name + "\n");
+}
+
+const std::string notALine = "line 7 of gprof's output is not a line of a call graph";
+
+INSTANTIATE_TEST_SUITE_P(
+    Excerpts, MalformedOutputTest,
+    testing::ValuesIn(std::vector<MalformedCase>{
+        {"CountWithoutTotal", table("                0.00    0.00       2/          main [6]\n"),
+         notALine + " as gprof -b prints it: \"                0.00    0.00       2/          "
+                    "main [6]\""},
+        {"CountBeyond64Bits",
+         table("                0.00    0.00 18446744073709551616/24  main [6]\n"),
+         "line 7 of gprof's output has a count too large for 64 bits"},
+        {"TimeWithALetter", callerLine("0.x0    0.00", "main [6]"), notALine},
+        {"TimeWithoutUnits", callerLine(".5    0.00", "main [6]"), notALine},
+        {"TimeWithoutFraction", callerLine("0.00    1.", "main [6]"), notALine},
+        {"IndexUnclosed", callerLine("0.00    0.00", "main [66"), notALine},
+        {"IndexEmpty", callerLine("0.00    0.00", "main []"), notALine},
+        {"IndexGluedToTheName", callerLine("0.00    0.00", "main[6]"), notALine},
+        {"NameWithoutIndex", callerLine("0.00    0.00", "main"), notALine},
+        {"EmptyName", callerLine("0.00    0.00", " [6]"),
+         "line 7 of gprof's output has no function name"},
+        // Found by the fuzz target: the quote shows control characters as '?'.
+        {"ControlCharactersInAName",
+         table("                0.00    0.00       2/24  \x10\x10\x10 main [6]\n"),
+         "line 7 of gprof's output has no function name, or one that is not gprof's: "
+         "\"                0.00    0.00       2/24  ??? main [6]\""},
+        {"LinesGluedTogether",
+         table("                0.00    0.00       2/24          main [6]"
+               "                0.00    0.00       6/24          racineCarreTab(int const*, int) "
+               "[12]\n"),
+         "line 7 of gprof's output has no function name, or one that is not gprof's"},
+        {"TwoNamesUnderOneIndex",
+         table("                0.00    0.00       2/24          main [6]\n"
+               "                0.00    0.00       2/24          start [6]\n"),
+         "line 8 of gprof's output gives the index of another function a second name"},
+        {"TwoNamesUnderOneFarIndex",
+         table("                0.00    0.00       2/24          main [2000000]\n"
+               "                0.00    0.00       2/24          start [2000000]\n"),
+         "line 8 of gprof's output gives the index of another function a second name"},
+        {"OneIndexInAndOutOfACycle",
+         table("                0.00    0.00       2/24          main [6]\n"
+               "                0.00    0.00       2/24          main <cycle 1> [6]\n"),
+         "line 8 of gprof's output gives the index of another function a second name"},
+        {"SpontaneousAfterTheFunctionLine",
+         table("[1]    100.0    0.29    1.00                 main [1]\n"
+               "                                                 <spontaneous>\n"),
+         "line 8 of gprof's output is not a line of a call graph"},
+        {"BlockWithoutItsFunction",
+         table("                0.00    0.00       2/24          main [6]\n"
+               "-----------------------------------------------\n"),
+         "line 8 of gprof's output ends a block that has no function line"},
+        {"TwoFunctionsInOneBlock",
+         table("[8]      0.0    0.00    0.00      24         racineCarre(int) [8]\n"
+               "[9]      0.0    0.00    0.00       5         allocateIntegers(int) [9]\n"),
+         "line 8 of gprof's output is a second function line in one block"},
+        {"TwoBlocksOfOneFunction",
+         table("[8]      0.0    0.00    0.00      24         racineCarre(int) [8]\n"
+               "-----------------------------------------------\n"
+               "[8]      0.0    0.00    0.00      24         racineCarre(int) [8]\n"),
+         "line 9 of gprof's output is a second block of the same function"},
+        {"FunctionLineOfAnotherIndex",
+         table("[8]      0.0    0.00    0.00      24         racineCarre(int) [9]\n"), notALine},
+        {"RecursionWithoutItsCount",
+         table("[8]      0.0    0.00    0.00       3+        f(int) [8]\n"),
+         "line 7 of gprof's output has no function name, or one that is not gprof's"},
+        {"TimedLineWithoutTotalOutsideACycle",
+         table("[8]      0.0    0.00    0.00      24         racineCarre(int) [8]\n"
+               "                0.00    0.00      16          allocateIntegers(int) [9]\n"),
+         "line 8 of gprof's output is not a line of a call graph"},
+        {"CycleWithoutNumber",
+         table("                0.00    0.00       2/24          main <cycle x> [6]\n"), notALine},
+        {"CycleAsACaller",
+         table("                0.00    0.00       2/24          <cycle 1 as a whole> [6]\n"),
+         notALine},
+        {"FunctionUnderACyclesIndex",
+         table("[2]      0.0    0.00    0.00       1+2       <cycle 1 as a whole> [2]\n"
+               "-----------------------------------------------\n"
+               "                0.00    0.00       2/24          main [2]\n"),
+         "line 9 of gprof's output gives a function the index of a cycle"},
+        {"TextAfterTheBlockEnd",
+         table(racineCarreBlock.substr(0, racineCarreBlock.size() - 1) + " main [6]\n"),
+         "line 11 of gprof's output is not a line of a call graph"},
+        {"FlatProfileOnly",
+         "Flat profile:\n\nEach sample counts as 0.01 seconds.\n no time accumulated\n",
+         "gprof's output holds no call graph"},
+        {"LineOf100000Characters", table(std::string(100000, 'x') + "\n"),
+         notALine + " as gprof -b prints it: \"" + std::string(80, 'x') + "...\""},
+        {"LineBeyondTheLongest", table(std::string(maxLineLength + 1, ' ') + "\n"),
+         "line 7 of gprof's output is longer than 1048576 characters"},
+        {"CutInsideABlock",
+         table(racineCarreBlock)
+             .substr(0, table(racineCarreBlock).find("racineCarre(int) [8]") + 5),
+         "gprof's output ends at line 10, inside its call graph: it was cut off"},
+        {"CutAtABlockEnd", table(racineCarreBlock).substr(0, table(racineCarreBlock).find('\f')),
+         "gprof's output ends at line 11, inside its call graph: it was cut off"},
+        {"CutBeforeTheTable", "\t\t\tCall graph\n\n\ngranularity: each sample hit",
+         "gprof's output ends at line 4, inside its call graph: it was cut off"},
+    }),
+    testing::PrintToStringParamName());
+
+// The profile read from `gprofOutput`, or nothing when it is an error.
+std::optional<Profile> profileRead(const std::string &gprofOutput) {
+  try {
+    return read(gprofOutput);
+  } catch (const ProfileError &) {
+    return std::nullopt;
+  }
+}
+
+// Where the line that ends the table of `gprofOutput` ends, its '\n' included:
+// the first line after the column titles that is empty or a form feed.
+std::size_t endOfTable(const std::string &gprofOutput) {
+  std::size_t start = gprofOutput.find('\n', gprofOutput.find("index % time")) + 1;
+  for (;;) {
+    const std::size_t end = gprofOutput.find('\n', start);
+    const std::string line = gprofOutput.substr(start, end - start);
+    if (line.empty() || line == "\f") {
+      return end + 1;
+    }
+    start = end + 1;
+  }
+}
+
+// The first cut of `whole` that reads as it should not, or "": cut before
+// the table ends it is an error, cut after it the whole profile.
+std::string misreadCut(const std::string &whole) {
+  const std::vector<std::string> arcs = arcsOf(read(whole));
+  const std::size_t tableEnd = endOfTable(whole);
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    const std::optional<Profile> prefix = profileRead(whole.substr(0, length));
+    const bool asItShould = length < tableEnd ? !prefix : prefix && arcsOf(*prefix) == arcs;
+    if (!asItShould) {
+      return "cut after " + std::to_string(length) + " bytes";
+    }
+  }
+  return "";
+}
+
+// Tests that gprof's output cut anywhere is either read whole (the cut falls
+// after the table) or an error, never a profile with arcs missing.
+TEST(CutOutputTest, EveryPrefixGivesEveryArcOrAnError) {
+  for (const char *name : {"linux.txt", "cycles.txt", "cycles-full.txt"}) {
+    EXPECT_EQ("", misreadCut(fixture(name))) << name;
+  }
+}
+
+// Tests that a read error, as reading /proc/self/mem from its start gives,
+// is an error and not the end of the output.
+TEST(ReadErrorTest, IsAnError) {
+  std::ifstream memory("/proc/self/mem", std::ios::binary);
+  if (!memory) {
+    GTEST_SKIP() << "this system has no /proc/self/mem";
+  }
+  try {
+    readProfile(memory);
+    ADD_FAILURE() << "no error for a read error";
+  } catch (const ProfileError &error) {
+    EXPECT_EQ(std::string("gprof's output could not be read to its end"), error.what());
+  }
+}
+
+}  // namespace

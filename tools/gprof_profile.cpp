@@ -1,0 +1,593 @@
+// gprof_profile.cpp: the reader of gprof's call graph. It streams its input a
+// block of bytes at a time, in time linear in its size, and holds one line at
+// most besides the profile that it makes.
+
+#include "gprof_profile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+/* ================================= Lines ================================== */
+
+// Hands out the lines of a stream one at a time, without their line ends,
+// reading it a block at a time. A line that fits in the block is a view of
+// it; a longer one is gathered, up to maxLineLength.
+class LineReader {
+ public:
+  explicit LineReader(std::istream &in) : in_(in), block_(std::size_t{1} << 16) {}
+
+  // The next line, which lasts until the next call, or nothing after the
+  // last line (whether or not it ends with '\n'). Throws ProfileError for a
+  // line longer than maxLineLength and for a read error.
+  std::optional<std::string_view> next() {
+    gathered_.clear();
+    bool started = false;
+    for (;;) {
+      if (begin_ == end_ && !fill()) {
+        if (!started) {
+          return std::nullopt;
+        }
+        ++number_;
+        cutShort_ = true;
+        return std::string_view(gathered_);
+      }
+      started = true;
+      const char *start = block_.data() + begin_;
+      const std::size_t available = end_ - begin_;
+      const void *newline = std::memchr(start, '\n', available);
+      const std::size_t length =
+          newline != nullptr ? static_cast<std::size_t>(static_cast<const char *>(newline) - start)
+                             : available;
+      if (gathered_.size() + length > maxLineLength) {
+        throw ProfileError("line " + std::to_string(number_ + 1) +
+                           " of gprof's output is longer than " + std::to_string(maxLineLength) +
+                           " characters, which no call graph has");
+      }
+      begin_ += length + (newline != nullptr ? 1 : 0);
+      if (newline != nullptr && gathered_.empty()) {
+        ++number_;
+        return std::string_view(start, length);
+      }
+      gathered_.append(start, length);
+      if (newline != nullptr) {
+        ++number_;
+        return std::string_view(gathered_);
+      }
+    }
+  }
+
+  // The number of the line that next() gave last.
+  [[nodiscard]] std::size_t number() const { return number_; }
+
+  // Whether the line that next() gave last ended without its '\n': the
+  // output stopped in the middle of it.
+  [[nodiscard]] bool cutShort() const { return cutShort_; }
+
+ private:
+  // Reads the next block; false at the end of the input.
+  bool fill() {
+    if (ended_) {
+      return false;
+    }
+    in_.read(block_.data(), static_cast<std::streamsize>(block_.size()));
+    if (in_.bad()) {
+      throw ProfileError("gprof's output could not be read to its end");
+    }
+    begin_ = 0;
+    end_ = static_cast<std::size_t>(in_.gcount());
+    ended_ = end_ == 0;
+    return !ended_;
+  }
+
+  std::istream &in_;
+  std::vector<char> block_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::size_t number_ = 0;
+  bool ended_ = false;
+  bool cutShort_ = false;
+  std::string gathered_;
+};
+
+/* ================================= Fields ================================= */
+
+// Lambdas, which the algorithms that take them inline: a call for each
+// character of a file of tens of megabytes costs more than the test.
+constexpr auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+constexpr auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+
+// The text without its blanks and carriage return at its end (gprof's output
+// may come from Windows).
+std::string_view trimmedEnd(std::string_view text) {
+  while (!text.empty() && (isBlank(text.back()) || text.back() == '\r')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// The text without its blanks at its start. gprof pads its columns with runs
+// of spaces, which are passed over eight at a time: one at a time took a
+// twenty-fifth more instructions to list the arcs of the benchmark's graph.
+std::string_view trimmedStart(std::string_view text) {
+  constexpr std::uint64_t eightSpaces = 0x2020202020202020;
+  std::uint64_t eight = 0;
+  while (text.size() >= 8 && (std::memcpy(&eight, text.data(), 8), eight == eightSpaces)) {
+    text.remove_prefix(8);
+  }
+  while (!text.empty() && isBlank(text.front())) {
+    text.remove_prefix(1);
+  }
+  return text;
+}
+
+// The text without its blanks at either end.
+std::string_view trimmed(std::string_view text) { return trimmedStart(trimmedEnd(text)); }
+
+// The first blank-separated field of `rest`, which is left after it; `rest`
+// has no blanks at its end. (Two plain loops: the algorithms' calls took a
+// twentieth of the instructions to list the arcs of bench/call_graph.sh's
+// graph.)
+std::string_view nextField(std::string_view &rest) {
+  const char *at = rest.data();
+  const char *const end = at + rest.size();
+  while (at != end && isBlank(*at)) {
+    ++at;
+  }
+  const char *const start = at;
+  while (at != end && !isBlank(*at)) {
+    ++at;
+  }
+  rest = std::string_view(at, static_cast<std::size_t>(end - at));
+  return {start, static_cast<std::size_t>(at - start)};
+}
+
+// Whether the text is a run of digits, not empty.
+bool allDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
+}
+
+// A count, "N", or one with the calls of a function to itself, "N+M".
+bool isCallsField(std::string_view text) {
+  const std::size_t plus = text.find('+');
+  return plus == std::string_view::npos
+             ? allDigits(text)
+             : allDigits(text.substr(0, plus)) && allDigits(text.substr(plus + 1));
+}
+
+// The value of one of gprof's times and percentages, "0.00" or "100.0",
+// with digits on both sides of the point; nothing for any other text. It is
+// its digits as a whole number over the power of ten of its fraction, read
+// as they are checked. (Checking them first, then reading them, took a
+// twentieth of the instructions to list the arcs of bench/call_graph.sh's
+// graph.)
+std::optional<double> decimal(std::string_view text) {
+  double digits = 0;
+  double scale = 1;
+  std::size_t point = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (isDigit(c)) {
+      digits = 10 * digits + (c - '0');
+      scale *= point != std::string_view::npos ? 10 : 1;
+    } else if (c == '.' && point == std::string_view::npos) {
+      point = i;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (point == std::string_view::npos || point == 0 || point + 1 == text.size()) {
+    return std::nullopt;
+  }
+  return digits / scale;
+}
+
+// "NAME <cycle N>": a member of cycle N.
+constexpr std::string_view cycleMark = " <cycle ";
+// "<cycle N as a whole>": the cycle's own block.
+constexpr std::string_view wholeCycleStart = "<cycle ";
+constexpr std::string_view wholeCycleEnd = " as a whole>";
+
+/* ============================== Table lines =============================== */
+
+// What a line names: a function, or a whole cycle, with its index.
+struct Named {
+  std::string_view name;
+  std::optional<std::uint64_t> cycle;
+  bool wholeCycle = false;
+  std::uint64_t index = 0;
+};
+
+// One line of the table, and the errors that name it.
+class TableLine {
+ public:
+  TableLine(std::size_t number, std::string_view text) : number_(number), text_(text) {}
+
+  // Throws the error for this line, which `what`. A long line is quoted in
+  // part, and control characters as '?', so that the message stays one line.
+  [[noreturn]] void fail(std::string_view what) const {
+    constexpr std::size_t shownLength = 80;
+    std::string shown(text_.substr(0, shownLength));
+    std::replace_if(
+        shown.begin(), shown.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }, '?');
+    shown += text_.size() > shownLength ? "..." : "";
+    throw ProfileError("line " + std::to_string(number_) + " of gprof's output " +
+                       std::string(what) + ": \"" + shown + "\"");
+  }
+
+  [[noreturn]] void failMalformed() const {
+    fail("is not a line of a call graph as gprof -b prints it");
+  }
+
+  // The count that `digits` spell; the line is not gprof's unless they are
+  // digits.
+  [[nodiscard]] std::uint64_t count(std::string_view digits) const {
+    std::uint64_t value = 0;
+    const char *end = digits.data() + digits.size();
+    const auto [last, error] = std::from_chars(digits.data(), end, value);
+    if (error == std::errc::result_out_of_range) {
+      fail("has a count too large for 64 bits");
+    }
+    if (error != std::errc() || last != end) {
+      failMalformed();
+    }
+    return value;
+  }
+
+  // The field "N" or "N+M" as its two counts (M is 0 when left out).
+  [[nodiscard]] std::pair<std::uint64_t, std::uint64_t> calls(std::string_view field) const {
+    const std::size_t plus = field.find('+');
+    if (plus == std::string_view::npos) {
+      return {count(field), 0};
+    }
+    return {count(field.substr(0, plus)), count(field.substr(plus + 1))};
+  }
+
+  // The name and index of "NAME [INDEX]", the rest of a line. The name is
+  // demangled text: not empty, with no control characters, and never two
+  // blanks in a row, which is how two lines glued into one show. It may
+  // hold brackets of its own, and end with " <cycle N>".
+  [[nodiscard]] Named named(std::string_view rest) const {
+    rest = trimmedStart(rest);
+    if (rest.starts_with('[')) {
+      fail("has no function name");
+    }
+    // The index is the digits before the closing bracket (found from the
+    // end: a name's own brackets come before).
+    if (!rest.ends_with(']')) {
+      failMalformed();
+    }
+    std::size_t digits = rest.size() - 1;
+    while (digits > 0 && isDigit(rest[digits - 1])) {
+      --digits;
+    }
+    if (digits < 2 || rest.substr(digits - 2, 2) != " [") {
+      failMalformed();
+    }
+    Named named{rest.substr(0, digits - 2), std::nullopt, false,
+                count(rest.substr(digits, rest.size() - digits - 1))};
+    const std::string_view name = named.name;
+    // Most names hold no byte below '!' nor DEL, and are passed over at once.
+    const auto unusual = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; };
+    bool gprofs = !name.empty() && !isBlank(name.front());
+    for (const auto *at = std::find_if(name.begin(), name.end(), unusual);
+         gprofs && at != name.end(); at = std::find_if(at + 1, name.end(), unusual)) {
+      gprofs = *at == ' ' && (at + 1 == name.end() || at[1] != ' ');
+    }
+    if (!gprofs) {
+      fail("has no function name, or one that is not gprof's");
+    }
+    if (!name.ends_with('>')) {
+      return named;
+    }
+    if (name.starts_with(wholeCycleStart) && name.ends_with(wholeCycleEnd)) {
+      named.wholeCycle = true;
+      named.cycle = count(name.substr(wholeCycleStart.size(),
+                                      name.size() - wholeCycleStart.size() - wholeCycleEnd.size()));
+    } else if (const std::size_t mark = name.rfind(cycleMark);
+               mark != std::string_view::npos && mark > 0) {
+      named.name = name.substr(0, mark);
+      named.cycle =
+          count(name.substr(mark + cycleMark.size(), name.size() - mark - cycleMark.size() - 1));
+    }
+    return named;
+  }
+
+ private:
+  std::size_t number_;
+  std::string_view text_;
+};
+
+/* ================================= Blocks ================================= */
+
+// What an index stands for: a function, or a whole cycle, at its position.
+struct Indexed {
+  bool wholeCycle;
+  std::size_t at;
+};
+
+// Reads the table's lines into the profile, a block at a time: its callers'
+// arcs wait for the block's own line, which names their callee.
+class BlockReader {
+ public:
+  explicit BlockReader(Profile &profile) : profile_(profile) {}
+
+  // Reads a line of the table, which is not empty and trimmed.
+  void read(const TableLine &line, std::string_view text) {
+    // A block's end, a line of dashes, is looked at once: as a field, then
+    // as dashes, it took a thirteenth of the instructions to list the arcs of
+    // bench/call_graph.sh's graph. Dashes before other fields are no field
+    // of gprof's.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c == '-'; })) {
+      end(line);
+      return;
+    }
+    std::string_view rest = text;
+    const std::string_view first = nextField(rest);
+    if (first.starts_with('[')) {
+      readOwnLine(line, first, rest);
+    } else if (first == "<spontaneous>") {
+      if (!rest.empty() || state_ != State::callers) {
+        line.failMalformed();
+      }
+      spontaneous_ = true;
+    } else {
+      readOtherLine(line, first, rest);
+    }
+  }
+
+  // Ends the block that the given line closes (the end of the table, when it
+  // is not a block's end); it must have had its own line.
+  void end(const TableLine &line) {
+    if (state_ == State::callers && (spontaneous_ || firstWaitingArc_ < profile_.arcs.size())) {
+      line.fail("ends a block that has no function line");
+    }
+    state_ = State::callers;
+    spontaneous_ = false;
+    firstWaitingArc_ = profile_.arcs.size();
+  }
+
+ private:
+  // Where a block is: before its own line, after a function's, or after a
+  // whole cycle's.
+  enum class State { callers, function, wholeCycle };
+
+  // "[8]  0.0  0.00  0.00  24+3  racineCarre(int) [8]", with no calls when
+  // gprof knows none, or the same line for "<cycle 1 as a whole>".
+  void readOwnLine(const TableLine &line, std::string_view index, std::string_view rest) {
+    if (state_ != State::callers) {
+      line.fail("is a second function line in one block");
+    }
+    const std::optional<double> percent = decimal(nextField(rest));
+    const std::optional<double> self = decimal(nextField(rest));
+    const std::optional<double> children = decimal(nextField(rest));
+    if (!percent || !self || !children) {
+      line.failMalformed();
+    }
+    std::string_view afterCalls = rest;
+    const std::string_view callsField = nextField(afterCalls);
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> calls;
+    if (isCallsField(callsField)) {
+      calls = line.calls(callsField);
+      rest = afterCalls;
+    }
+    const Named named = line.named(rest);
+    if (!index.ends_with(']') || line.count(index.substr(1, index.size() - 2)) != named.index) {
+      line.failMalformed();
+    }
+    if (named.wholeCycle) {
+      Cycle &cycle = profile_.cycles[cycleAt(line, named)];
+      cycle.self = *self;
+      cycle.children = *children;
+      cycle.calls = calls ? calls->first : 0;
+      cycle.internalCalls = calls ? calls->second : 0;
+      // Its callers' lines repeat the arcs that its members' blocks give.
+      profile_.arcs.resize(firstWaitingArc_);
+      state_ = State::wholeCycle;
+      return;
+    }
+    const std::size_t at = functionAt(line, named);
+    Function &function = profile_.functions[at];
+    if (function.hasBlock) {
+      line.fail("is a second block of the same function");
+    }
+    function.hasBlock = true;
+    function.self = *self;
+    function.children = *children;
+    function.calls = calls ? std::optional(calls->first) : std::nullopt;
+    function.selfCalls = calls ? calls->second : 0;
+    profile_.totalTime += function.self;
+    for (auto arc = profile_.arcs.begin() + static_cast<std::ptrdiff_t>(firstWaitingArc_);
+         arc != profile_.arcs.end(); ++arc) {
+      arc->callee = at;
+    }
+    state_ = State::function;
+  }
+
+  // "0.00  0.00  2/24  main [6]", a caller before the block's own line and a
+  // callee after it; "0.00  0.13  10540  odd <cycle 1> [4]", a member of a
+  // whole cycle; "7540  even <cycle 1> [5]", a call inside a cycle or from a
+  // function to itself, which carries no time of its own.
+  void readOtherLine(const TableLine &line, std::string_view first, std::string_view rest) {
+    std::optional<double> time;
+    std::string_view count = first;
+    if (!allDigits(first)) {
+      const std::optional<double> self = decimal(first);
+      const std::optional<double> children = decimal(nextField(rest));
+      count = nextField(rest);
+      if (!self || !children) {
+        line.failMalformed();
+      }
+      // Only a caller's line gives an arc its time.
+      if (state_ == State::callers) {
+        time = *self + *children;
+      }
+      // A caller's or callee's count is followed by the callee's total.
+      const std::size_t slash = count.find('/');
+      if (slash != std::string_view::npos) {
+        static_cast<void>(line.count(count.substr(slash + 1)));
+        count = count.substr(0, slash);
+      } else if (state_ != State::wholeCycle) {
+        line.failMalformed();
+      } else if (isCallsField(count)) {
+        // A member's calls from the other members, and from itself.
+        count = count.substr(0, count.find('+'));
+      }
+    }
+    const Named named = line.named(rest);
+    if (named.wholeCycle) {
+      line.failMalformed();
+    }
+    const std::uint64_t calls = line.count(count);
+    const std::size_t at = functionAt(line, named);
+    if (state_ == State::callers) {
+      profile_.arcs.push_back({at, 0, calls, time});
+    }
+  }
+
+  // The position of the function that `named` names, made when its index is
+  // new. Every line that names an index gives it the same name.
+  std::size_t functionAt(const TableLine &line, const Named &named) {
+    const std::pair<Indexed, bool> entry = entryOf(named.index, {false, profile_.functions.size()});
+    const Indexed indexed = entry.first;
+    if (entry.second) {
+      Function &function = profile_.functions.emplace_back();
+      auto *kept = static_cast<char *>(profile_.names->allocate(named.name.size(), 1));
+      std::copy(named.name.begin(), named.name.end(), kept);
+      function.name = std::string_view(kept, named.name.size());
+      function.index = named.index;
+      if (named.cycle) {
+        function.cycle = cycleOf(*named.cycle);
+        profile_.cycles[function.cycle].members.push_back(indexed.at);
+      }
+      return indexed.at;
+    }
+    if (indexed.wholeCycle) {
+      line.fail("gives a function the index of a cycle");
+    }
+    const Function &function = profile_.functions[indexed.at];
+    const bool sameCycle = named.cycle ? function.cycle != noCycle &&
+                                             profile_.cycles[function.cycle].number == *named.cycle
+                                       : function.cycle == noCycle;
+    if (function.name != named.name || !sameCycle) {
+      line.fail("gives the index of another function a second name");
+    }
+    return indexed.at;
+  }
+
+  // The position of the cycle of a whole cycle's line, which is new.
+  std::size_t cycleAt(const TableLine &line, const Named &named) {
+    const std::size_t at = cycleOf(*named.cycle);
+    if (!entryOf(named.index, {true, at}).second) {
+      line.fail("gives a cycle the index of a function, or a second block");
+    }
+    return at;
+  }
+
+  // What `index` stands for, and whether it is new: then `fresh`. gprof
+  // numbers its entries from 1, so that the first ones have their places in
+  // a vector by index (a map alone took a tenth of the time to list the arcs
+  // of bench/call_graph.sh's graph); those beyond, a damaged file's, are
+  // kept in a map, so that no index makes the reader hold more than it names.
+  std::pair<Indexed, bool> entryOf(std::uint64_t index, Indexed fresh) {
+    constexpr std::size_t nearIndices = std::size_t{1} << 20;
+    if (index >= nearIndices) {
+      const auto [found, added] = farIndices_.try_emplace(index, fresh);
+      return {found->second, added};
+    }
+    if (index >= nearIndices_.size()) {
+      nearIndices_.resize(std::min(std::max(2 * nearIndices_.size(), index + 1), nearIndices),
+                          Indexed{false, unknown});
+    }
+    Indexed &entry = nearIndices_[index];
+    const bool added = entry.at == unknown;
+    entry = added ? fresh : entry;
+    return {entry, added};
+  }
+
+  // The position of cycle `number`, made when it is new.
+  std::size_t cycleOf(std::uint64_t number) {
+    const auto [found, added] = cycleByNumber_.try_emplace(number, profile_.cycles.size());
+    if (added) {
+      profile_.cycles.push_back({number, 0, 0, 0, 0, {}});
+    }
+    return found->second;
+  }
+
+  Profile &profile_;
+  State state_ = State::callers;
+  bool spontaneous_ = false;
+  // The arcs from the block's callers, from here to the end of the profile's,
+  // wait for the block's own line.
+  std::size_t firstWaitingArc_ = 0;
+  // What each index stands for (see entryOf), `unknown` for an index not
+  // seen yet.
+  static constexpr std::size_t unknown = static_cast<std::size_t>(-1);
+  std::vector<Indexed> nearIndices_;
+  std::unordered_map<std::uint64_t, Indexed> farIndices_;
+  std::unordered_map<std::uint64_t, std::size_t> cycleByNumber_;
+};
+
+// Throws the error for output that ends at the given line, before its call
+// graph does.
+[[noreturn]] void failCutOff(std::size_t lastLine) {
+  throw ProfileError("gprof's output ends at line " + std::to_string(lastLine) +
+                     ", inside its call graph: it was cut off");
+}
+
+}  // namespace
+
+/* ================================ Reading ================================= */
+
+Profile readProfile(std::istream &gprofOutput) {
+  Profile profile;
+  BlockReader blocks(profile);
+  LineReader lines(gprofOutput);
+  // Below its heading and the granularity note, the table starts with its
+  // column titles, and ends at an empty line (before gprof's explanation of
+  // it) or at the form feed before the index.
+  enum class Part { flatProfile, callGraphHeading, table, end } part = Part::flatProfile;
+  while (part != Part::end) {
+    const std::optional<std::string_view> next = lines.next();
+    if (!next) {
+      break;
+    }
+    const std::string_view body = trimmed(*next);
+    const TableLine line(lines.number(), trimmedEnd(*next));
+    switch (part) {
+      case Part::flatProfile:
+        if (body == "Call graph" || body == "Call graph (explanation follows)") {
+          part = Part::callGraphHeading;
+        }
+        break;
+      case Part::callGraphHeading:
+        part = body.starts_with("index % time") ? Part::table : part;
+        break;
+      case Part::table:
+        if (lines.cutShort()) {
+          failCutOff(lines.number());
+        }
+        if (body.empty() || body == "\f" || body == "Index by function name") {
+          blocks.end(line);
+          part = Part::end;
+        } else {
+          blocks.read(line, body);
+        }
+        break;
+      case Part::end:
+        break;
+    }
+  }
+  if (part == Part::flatProfile) {
+    throw ProfileError("gprof's output holds no call graph (no \"Call graph\" table)");
+  }
+  if (part != Part::end) {
+    failCutOff(lines.number());
+  }
+  return profile;
+}
