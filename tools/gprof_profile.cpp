@@ -500,11 +500,13 @@ class BlockReader {
       const auto [found, added] = farIndices_.try_emplace(index, fresh);
       return {found->second, added};
     }
-    if (index >= nearIndices_.size()) {
-      nearIndices_.resize(std::min(std::max(2 * nearIndices_.size(), index + 1), nearIndices),
+    // Under 2^20, the index fits a size_t of 32 bits too.
+    const auto near = static_cast<std::size_t>(index);
+    if (near >= nearIndices_.size()) {
+      nearIndices_.resize(std::min(std::max(2 * nearIndices_.size(), near + 1), nearIndices),
                           Indexed{false, unknown});
     }
-    Indexed &entry = nearIndices_[index];
+    Indexed &entry = nearIndices_[near];
     const bool added = entry.at == unknown;
     entry = added ? fresh : entry;
     return {entry, added};
