@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "gprof_output.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -23,18 +25,6 @@
 #endif
 
 namespace {
-
-std::string textOf(const std::string &path) {
-  std::ifstream file(path, std::ios::binary);
-  EXPECT_TRUE(file) << "cannot read " << path;
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-std::string fixture(const std::string &name) {
-  return textOf(std::string(GPROF_FIXTURES) + "/" + name);
-}
 
 // A profile drawn as call-graph draws it, with the options given.
 class Drawn {
@@ -68,11 +58,6 @@ class Drawn {
   [[nodiscard]] const Profile &profile() const { return profile_; }
 
  private:
-  static Profile read(const std::string &gprofOutput) {
-    std::istringstream in(gprofOutput);
-    return readProfile(in);
-  }
-
   static ViewOptions withList(const ViewOptions &options, const FunctionList *listed) {
     ViewOptions listing = options;
     listing.listed = listed;

@@ -12,20 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "gprof_output.h"
+
 namespace {
-
-std::string fixture(const std::string &name) {
-  std::ifstream file(std::string(GPROF_FIXTURES) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(file) << "cannot read " << name;
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-Profile read(const std::string &gprofOutput) {
-  std::istringstream in(gprofOutput);
-  return readProfile(in);
-}
 
 std::string table(const std::string &blocks) {
   return "\t\t\tCall graph\n\nindex % time    self  children    called     name\n" + blocks +

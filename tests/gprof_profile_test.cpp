@@ -11,21 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "gprof_output.h"
+
 namespace {
-
-// gprof's output of a real run, from tests/gprof/.
-std::string fixture(const std::string &name) {
-  std::ifstream file(std::string(GPROF_FIXTURES) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(file) << "cannot read " << name;
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-Profile read(const std::string &gprofOutput) {
-  std::istringstream in(gprofOutput);
-  return readProfile(in);
-}
 
 // A call graph table holding the given blocks, as `gprof -b` frames it.
 std::string table(const std::string &blocks) {
