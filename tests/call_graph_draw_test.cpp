@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -271,8 +272,13 @@ class PathSetting {
   std::string saved_;
 };
 
-// What drawing `dot` as SVG on descriptor `output` says when it fails, or "".
+// What drawing `dot` as SVG on descriptor `output` says when it fails, or "",
+// with SIGPIPE ignored as call-graph ignores it: a dot that is missing or ends
+// early may be gone before it has read the text.
 std::string drawingError(const std::string &dot, int output) {
+#ifndef _WIN32
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   try {
     drawWithGraphviz(dot, "svg", output);
     return "";

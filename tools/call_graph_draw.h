@@ -48,7 +48,8 @@ bool writeAll(int fd, std::string_view text);
 
 // Has Graphviz's dot program, found on the PATH and run without a shell,
 // draw `dot` in `format` (svg, png, pdf) on the file descriptor `output`.
-// Throws DrawError when there is no dot, or it fails.
+// Throws DrawError when there is no dot, or it fails. The caller ignores
+// SIGPIPE, which a dot that ends before it has read everything would raise.
 void drawWithGraphviz(const std::string &dot, const std::string &format, int output);
 
 #endif
