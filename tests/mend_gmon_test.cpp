@@ -933,13 +933,19 @@ class MendGmonSystemTest : public MendGmonProgramTest,
  protected:
 #if !defined(_WIN32)
   // The environment that has the tests' library preloaded into mend-gmon,
-  // to fail as `c` says. qemu's own loader would try to preload the target's
-  // library into qemu itself, so there it is set for the target's alone.
+  // to fail as `c` says. The loader splits LD_PRELOAD at blanks, which the
+  // build folder's path may hold, so the library is named from mend-gmon's
+  // folder by a link beside it. qemu's own loader would try to preload the
+  // target's library into qemu itself, so there it is set for the target's
+  // alone.
   [[nodiscard]] std::vector<std::string> failingEnvironment(const SystemCase &c) const {
+    const fs::path preloaded = folder().parent_path() / "fail_syscalls.so";
+    fs::remove(preloaded);
+    fs::create_symlink(FAIL_SYSCALLS, preloaded);
 #if defined(RACINE_UNDER_QEMU)
-    std::vector<std::string> environment = {"QEMU_SET_ENV=LD_PRELOAD=" FAIL_SYSCALLS};
+    std::vector<std::string> environment = {"QEMU_SET_ENV=LD_PRELOAD=../fail_syscalls.so"};
 #else
-    std::vector<std::string> environment = {"LD_PRELOAD=" FAIL_SYSCALLS};
+    std::vector<std::string> environment = {"LD_PRELOAD=../fail_syscalls.so"};
 #endif
     if (c.injected) {
       environment.push_back(std::string("FAIL_CALL=") + c.injected->call);
