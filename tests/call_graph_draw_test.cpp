@@ -297,9 +297,11 @@ TEST(GraphvizTest, SaysThatItNeedsDot) {
 }
 
 // Tests that dot, when the PATH has one, draws the DOT on the descriptor
-// given, and that DOT it cannot read is an error with its status.
+// given, and that DOT it cannot read is an error with its status. The
+// picture lies in the working directory, the build's own: builds tested side
+// by side would share one in the system's temporary folder.
 TEST(GraphvizTest, DrawsThePictureWithDot) {
-  const std::string path = testing::TempDir() + "call_graph_draw_test.svg";
+  const std::string path = "call_graph_draw_test.svg";
   const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_LE(0, file);
   const std::string drawn = drawingError("digraph { a -> b }\n", file);
