@@ -256,10 +256,12 @@ TEST(LargeTableTest, ReadsThousandsOfFunctions) {
   const Profile profile = read(table(blocks));
   ASSERT_EQ(static_cast<std::size_t>(functions + 1), profile.functions.size());
   ASSERT_EQ(static_cast<std::size_t>(functions), profile.arcs.size());
+  // Each name is appended to its "f": GCC 12 at -O3 takes "f" + std::to_string(i)
+  // for a copy onto itself (-Wrestrict).
   for (int i = 0; i < functions; ++i) {
     const Arc &arc = profile.arcs[static_cast<std::size_t>(i)];
-    ASSERT_EQ("f" + std::to_string(i), profile.functions[arc.caller].name);
-    ASSERT_EQ("f" + std::to_string(i + 1), profile.functions[arc.callee].name);
+    ASSERT_EQ(std::string("f").append(std::to_string(i)), profile.functions[arc.caller].name);
+    ASSERT_EQ(std::string("f").append(std::to_string(i + 1)), profile.functions[arc.callee].name);
   }
 }
 
