@@ -20,15 +20,13 @@ namespace {
 // Draws the profile with the given options, as DOT and as arcs.
 void draw(const Profile &profile, const ViewOptions &options) {
   const Weights weights = weigh(profile);
-  const PictureNames names(profile);
-  const View view = chooseView(profile, weights, names, options);
-  const Picture picture{profile, weights, names, view, options.nodeThreshold, options.edgeThreshold,
-                        "fuzz"};
+  const View view = chooseView(profile, weights, options);
+  const Picture picture{profile, weights, view, "fuzz"};
   std::ostringstream out;
   writeDot(picture, out);
   writeArcs(picture, out);
   const View every = everyArc(profile);
-  writeArcs(Picture{profile, weights, names, every, 0, 0, ""}, out);
+  writeArcs(Picture{profile, weights, every, ""}, out);
 }
 
 }  // namespace
@@ -38,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   try {
     const Profile profile = readProfile(in);
     draw(profile, ViewOptions{});
-    draw(profile, ViewOptions{0, 0, {"main"}, {"main"}, nullptr});
+    draw(profile, ViewOptions{0, 0, 3, {"main"}, {"main"}, nullptr});
     std::istringstream listText("routine main\nhelper f\n");
     const FunctionList list = readFunctionList(listText, "list");
-    draw(profile, ViewOptions{0, 0, {}, {}, &list});
+    draw(profile, ViewOptions{{}, {}, {}, {}, {}, &list});
   } catch (const ProfileError &error) {
     const std::string message = error.what();
     const bool oneLine = std::none_of(message.begin(), message.end(), [](char c) {

@@ -30,19 +30,11 @@ namespace {
 // A profile drawn as call-graph draws it, with the options given.
 class Drawn {
  public:
-  Drawn(const std::string &gprofOutput, const ViewOptions &options,
-        const FunctionList *listed = nullptr)
+  Drawn(const std::string &gprofOutput, ViewOptions options, const FunctionList *list = nullptr)
       : profile_(read(gprofOutput)),
         weights_(weigh(profile_)),
-        names_(profile_),
-        view_(chooseView(profile_, weights_, names_, withList(options, listed))),
-        picture_{profile_,
-                 weights_,
-                 names_,
-                 view_,
-                 options.nodeThreshold,
-                 options.edgeThreshold,
-                 listed != nullptr ? listed->program : ""} {}
+        view_(chooseView(profile_, weights_, withList(options, list))),
+        picture_{profile_, weights_, view_, list != nullptr ? list->program : ""} {}
 
   [[nodiscard]] std::string dot() const {
     std::ostringstream out;
@@ -59,15 +51,13 @@ class Drawn {
   [[nodiscard]] const Profile &profile() const { return profile_; }
 
  private:
-  static ViewOptions withList(const ViewOptions &options, const FunctionList *listed) {
-    ViewOptions listing = options;
-    listing.listed = listed;
-    return listing;
+  static ViewOptions withList(ViewOptions options, const FunctionList *list) {
+    options.list = list;
+    return options;
   }
 
   Profile profile_;
   Weights weights_;
-  PictureNames names_;
   View view_;
   Picture picture_;
 };
@@ -91,6 +81,24 @@ std::string lineStarting(const std::string &dot, const std::string &start) {
   return found.empty() ? "" : found.front();
 }
 
+// The value of the attribute `name` in a line of DOT, or "".
+std::string attribute(const std::string &line, const std::string &name) {
+  std::size_t start = line.find("[" + name + "=");
+  start = start != std::string::npos ? start : line.find(" " + name + "=");
+  if (start == std::string::npos) {
+    return "";
+  }
+  const std::size_t value = start + name.size() + 2;
+  if (line[value] != '"') {
+    return line.substr(value, line.find_first_of(",]", value) - value);
+  }
+  std::size_t end = value + 1;
+  while (line[end] != '"') {
+    end += line[end] == '\\' ? 2U : 1U;
+  }
+  return line.substr(value + 1, end - value - 1);
+}
+
 using Counts = std::pair<std::size_t, std::size_t>;
 
 // The numbers of boxes and arrows that `dot` draws.
@@ -103,13 +111,13 @@ Counts nodesAndEdges(const std::string &dot) {
   return {nodes, edges};
 }
 
-const ViewOptions everything{0, 0, {}, {}, nullptr};
+const ViewOptions everything{0, 0, 0, {}, {}, nullptr};
 
 /* ---------------------------- A whole program ----------------------------- */
 
-// Tests that -n 0 -e 0 draws every function and every arc of the profile.
-TEST(HeatDotTest, DrawsEverythingWithoutThresholds) {
-  for (const char *name : {"cycles.txt", "overloads.txt", "linux.txt", "mingw.txt"}) {
+// Tests that -n 0 -e 0 -N 0 draws every function and every arc of the profile.
+TEST(HeatDotTest, DrawsEverythingWithoutThresholdsOrLimit) {
+  for (const char *name : {"cycles.txt", "overloads.txt", "linux.txt", "mingw.txt", "names.txt"}) {
     SCOPED_TRACE(name);
     const Drawn drawn(fixture(name), everything);
     EXPECT_EQ(Counts(drawn.profile().functions.size(), drawn.profile().arcs.size()),
@@ -117,53 +125,118 @@ TEST(HeatDotTest, DrawsEverythingWithoutThresholds) {
   }
 }
 
-// Tests that the default thresholds leave out what costs too little, here
-// the C++ library's functions that main calls once.
-TEST(HeatDotTest, DefaultThresholdsLeaveOutTheCheapest) {
-  const Counts drawn = nodesAndEdges(Drawn(fixture("overloads.txt"), ViewOptions{}).dot());
-  EXPECT_EQ(Counts(30, 37), nodesAndEdges(Drawn(fixture("overloads.txt"), everything).dot()));
-  EXPECT_GT(30U, drawn.first);
-  EXPECT_LT(5U, drawn.first);
+struct TitleCase {
+  const char *name;
+  const char *fixture;
+  ViewOptions options;
+  std::string leftOut;
+};
+
+std::ostream &operator<<(std::ostream &out, const TitleCase &c) { return out << c.name; }
+
+class TitleTest : public testing::TestWithParam<TitleCase> {};
+
+// Tests that the title's last line says what the thresholds and the limit
+// left out, or that nothing was.
+TEST_P(TitleTest, SaysWhatWasLeftOut) {
+  const std::string label = attribute(
+      lineStarting(Drawn(fixture(GetParam().fixture), GetParam().options).dot(), "  graph ["),
+      "label");
+  EXPECT_EQ(GetParam().leftOut, label.substr(label.rfind("\\n") + 2));
 }
 
-// Tests that a cycle's members are drawn in a box of their own, and a
-// function's calls to itself as a loop with their count and share.
-TEST(HeatDotTest, DrawsCyclesAsBoxesAndRecursionAsLoops) {
-  const std::string dot = Drawn(fixture("cycles.txt"), ViewOptions{}).dot();
-  EXPECT_NE(std::string::npos, dot.find("  newrank=true;\n"));
-  const std::size_t start = dot.find("  subgraph \"cluster_cycle 1\" {\n  label=\"cycle 1\";");
-  const std::string cluster = dot.substr(start, dot.find("  }\n", start) - start);
-  EXPECT_NE(std::string::npos, cluster.find("\n  \"even\" [")) << dot;
-  EXPECT_NE(std::string::npos, cluster.find("\n  \"odd\" [")) << dot;
-  EXPECT_EQ(std::string::npos, cluster.find("\"fact\"")) << dot;
-  EXPECT_EQ(0U, lineStarting(dot, "  \"fact\" -> \"fact\" ")
-                    .find(R"(  "fact" -> "fact" [label="5000\n17.86%", penwidth=1.71, )"));
-  EXPECT_EQ(0U, lineStarting(dot, "  \"even\" -> \"odd\" ")
-                    .find(R"(  "even" -> "odd" [label="7540\n35.92%", )"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Thresholds, TitleTest,
+    testing::ValuesIn(std::vector<TitleCase>{
+        {"Nothing", "cycles.txt", everything, "Every function and arrow is drawn."},
+        {"Defaults", "cycles.txt", {}, "Left out: functions under 0.5%, arrows under 0.1%."},
+        {"FunctionsOnly", "cycles.txt", {1, 0, 0, {}, {}, nullptr},
+         "Left out: functions under 1%, arrows under 0%."},
+        {"ArrowsOnly", "cycles.txt", {0, 1, 0, {}, {}, nullptr},
+         "Left out: functions under 0%, arrows under 1%."},
+        {"Limit", "names.txt", {0, 0, 10, {}, {}, nullptr},
+         "Left out: 199 functions beyond the 10 heaviest."},
+        {"ThresholdsAndLimit", "names.txt", {{}, {}, 20, {}, {}, nullptr},
+         "Left out: functions under 0.5%, arrows under 0.1%, and 53 functions beyond the 20 "
+         "heaviest."},
+        {"OneBeyondTheLimit", "cycles.txt", {0, 0, 4, {}, {}, nullptr},
+         "Left out: 1 function beyond the 4 heaviest."},
+    }),
+    testing::PrintToStringParamName());
 
-// Tests that a box gives its function's total and self per cents and its
-// calls, the hottest in red, and that the title says what they are of.
+// Tests that a box gives its function's name, total and self per cents and
+// its calls, the hottest in red, its whole name as its tooltip, and that
+// the title says what the figures are of.
 TEST(HeatDotTest, LabelsBoxesWithPerCentsAndCalls) {
   const std::string dot = Drawn(fixture("cycles.txt"), ViewOptions{}).dot();
   EXPECT_EQ(
-      R"(  "fact" [label="fact\n28.57% total\n0.00% self\n3000+5000 calls", fillcolor="0.429 0.393 1.000"];)",
+      R"(  "fact" [label="fact\n27.6% total\n0.00% self\n3000+5000 calls", tooltip="fact", fillcolor="0.434 0.385 1.000"];)",
       lineStarting(dot, "  \"fact\" ["));
-  EXPECT_EQ(R"(  "main" [label="main\n100.00% total\n0.00% self", fillcolor="0.000 1.000 1.000"];)",
-            lineStarting(dot, "  \"main\" ["));
-  EXPECT_NE(std::string::npos, dot.find("label=\"Drawn by time.\\n")) << dot;
-  EXPECT_NE(std::string::npos, dot.find("of the program's 0.35 s")) << dot;
-  EXPECT_NE(std::string::npos, dot.find("functions under 0.5% of it, arrows under 0.1%")) << dot;
+  EXPECT_EQ(
+      R"(  "main" [label="main\n100.0% total\n0.00% self", tooltip="main", fillcolor="0.000 1.000 1.000"];)",
+      lineStarting(dot, "  \"main\" ["));
+  const std::string title = attribute(lineStarting(dot, "  graph ["), "label");
+  EXPECT_EQ(0U, title.find("Drawn by time, the 0.35 s that gprof sampled.")) << title;
+}
+
+// Tests that an arrow gives its calls and share, as wide and as warm as the
+// share: burn's arcs from odd (0.13 s of 0.35) and fact (0.10 s).
+TEST(HeatDotTest, DrawsArrowsAsWideAndWarmAsTheirShare) {
+  const std::string dot = Drawn(fixture("cycles.txt"), ViewOptions{}).dot();
+  const std::string odd = lineStarting(dot, R"(  "odd" -> "burn")");
+  EXPECT_EQ("10540\\n37.1%", attribute(odd, "label"));
+  EXPECT_EQ("2.49", attribute(odd, "penwidth"));
+  EXPECT_EQ("0.377 0.466 1.000", attribute(odd, "color"));
+  const std::string fact = lineStarting(dot, R"(  "fact" -> "burn")");
+  EXPECT_EQ("8000\\n28.6%", attribute(fact, "label"));
+  EXPECT_EQ("2.14", attribute(fact, "penwidth"));
+}
+
+// Tests that a cycle's members are drawn in a frame of their own with the
+// cycle's total, their totals and the arrows between them marked as
+// estimates, and a function's calls to itself as a loop with their count.
+TEST(HeatDotTest, DrawsCyclesAsFramesAndRecursionAsLoops) {
+  const std::string dot = Drawn(fixture("cycles.txt"), ViewOptions{}).dot();
+  EXPECT_NE(std::string::npos, dot.find("  newrank=true;\n"));
+  const std::size_t start =
+      dot.find("  subgraph \"cluster_cycle 1\" {\n  label=\"cycle 1\\n72.4% total\";");
+  ASSERT_NE(std::string::npos, start) << dot;
+  const std::string cluster = dot.substr(start, dot.find("  }\n", start) - start);
+  EXPECT_EQ("odd\\n~36.4% total\\n0.00% self\\n10540 calls",
+            attribute(lineStarting(cluster.substr(cluster.find("\n") + 1), "  \"odd\" ["), "label"));
+  EXPECT_NE(std::string::npos, cluster.find("\n  \"even\" [")) << dot;
+  EXPECT_EQ(std::string::npos, cluster.find("\"fact\"")) << dot;
+  EXPECT_EQ("5000\\n~17.2%", attribute(lineStarting(dot, R"(  "fact" -> "fact")"), "label"));
+  EXPECT_EQ("7540\\n~26.0%", attribute(lineStarting(dot, R"(  "even" -> "odd")"), "label"));
+  EXPECT_NE(std::string::npos, attribute(lineStarting(dot, "  graph ["), "label").find("~ is an estimate"));
 }
 
 // Tests that a profile without time is drawn by calls, and says so, with no
-// share of time on its arrows.
+// share of time on its arrows, and that a profile of neither time nor calls
+// is drawn at 0%, not at a share of nothing.
 TEST(HeatDotTest, DrawsAProfileWithoutTimeByCalls) {
   const std::string dot = Drawn(fixture("linux.txt"), ViewOptions{}).dot();
-  EXPECT_NE(std::string::npos, dot.find("label=\"Drawn by calls, as gprof sampled no time"));
-  EXPECT_NE(std::string::npos, dot.find("of the program's 38 calls"));
-  EXPECT_EQ(0U, lineStarting(dot, "  \"TriSpecial\" -> \"racineCarre\" ")
-                    .find(R"(  "TriSpecial" -> "racineCarre" [label="16", )"));
+  const std::string title = attribute(lineStarting(dot, "  graph ["), "label");
+  EXPECT_EQ(0U, title.find("Drawn by calls, as gprof sampled no time")) << title;
+  EXPECT_NE(std::string::npos, title.find("of the program's 38 calls")) << title;
+  EXPECT_EQ("16", attribute(lineStarting(dot, R"(  "TriSpecial" -> "racineCarre")"), "label"));
+  EXPECT_EQ("racineCarre\\n63.2% total\\n63.16% self\\n24 calls",
+            attribute(lineStarting(dot, R"(  "racineCarre" [)"), "label"));
+  const std::string nothing = Drawn(
+      "\t\t\tCall graph\n\nindex % time    self  children    called     name\n"
+      "                                                 <spontaneous>\n"
+      "[1]      0.0    0.00    0.00                 main [1]\n"
+      "-----------------------------------------------\n\f\n",
+      everything).dot();
+  EXPECT_EQ("main\\n0.0% total\\n0.00% self", attribute(lineStarting(nothing, R"(  "main" [)"), "label"));
+}
+
+// Tests that gprof's calls of a function by itself are drawn after those of
+// the others, and that by calls the function's calls to itself carry their
+// share of its calls.
+TEST(HeatDotTest, GivesRecursiveCalls) {
+  const std::string dot = Drawn(fixture("recursive.txt"), everything).dot();
+  EXPECT_NE(std::string::npos, attribute(lineStarting(dot, R"(  "f" [)"), "label").find("3+15 calls"));
 }
 
 // Tests that overloads are two boxes, each with its parameters.
@@ -174,11 +247,39 @@ TEST(HeatDotTest, NeverDrawsTwoFunctionsAsOne) {
   EXPECT_NE("", lineStarting(dot, R"(  "pick" [label="pick\n)"));
 }
 
-// Tests that the list of arcs gives every arc with the picture's names.
-TEST(WriteArcsTest, ListsEveryArcWithThePicturesNames) {
-  const std::string arcs = Drawn(fixture("overloads.txt"), everything).arcs();
+// Tests that names with quotes, backslashes and blanks are written as DOT's
+// strings hold them, in both kinds of picture.
+TEST(HeatDotTest, EscapesQuotesAndBackslashes) {
+  const std::string gprofOutput =
+      "\t\t\tCall graph\n\nindex % time    self  children    called     name\n"
+      "                0.00    0.00       1/1           main [1]\n"
+      "[2]      0.0    0.00    0.00       1         operator\"\" _km(char const*) [2]\n"
+      "-----------------------------------------------\n"
+      "                0.00    0.00       1/1           main [1]\n"
+      "[3]      0.0    0.00    0.00       1         foo<int, int>(a\\b) [3]\n"
+      "-----------------------------------------------\n\f\n";
+  const std::string dot = Drawn(gprofOutput, everything).dot();
+  EXPECT_NE("", lineStarting(dot, R"(  "operator\"\" _km" [label="operator\"\" _km\n)")) << dot;
+  EXPECT_EQ(R"(foo<int, int>(a\\b))",
+            attribute(lineStarting(dot, R"(  "foo<…>" [)"), "tooltip"));
+  std::istringstream in("program q\"uote\nroutine main\nroutine operator\"\" _km\nhelper foo<…>\n");
+  const FunctionList list = readFunctionList(in, "list");
+  const std::string listed = Drawn(gprofOutput, ViewOptions{}, &list).dot();
+  EXPECT_NE(std::string::npos, listed.find(R"(digraph "q\"uote" {)")) << listed;
+  EXPECT_EQ(R"(  "main" -> "operator\"\" _km" [label="1"];)",
+            lineStarting(listed, R"(  "main" -> "operator)"));
+}
+
+// Tests that the list of arcs gives every arc with gprof's whole names.
+TEST(WriteArcsTest, ListsEveryArcWithGprofsNames) {
+  const Profile profile = read(fixture("overloads.txt"));
+  const View every = everyArc(profile);
+  std::ostringstream out;
+  writeArcs(Picture{profile, Weights{}, every, ""}, out);
+  const std::string arcs = out.str();
   EXPECT_NE(std::string::npos, arcs.find("\nmain -> f(int) 9\n")) << arcs;
-  EXPECT_NE(std::string::npos, arcs.find("\nmain::{lambda(int)#1}::operator() -> f(double) 10\n"));
+  EXPECT_NE(std::string::npos,
+            arcs.find("\nmain::{lambda(int)#1}::operator()(int) const -> f(double) 10\n"));
   EXPECT_EQ(37, std::count(arcs.begin(), arcs.end(), '\n'));
 }
 

@@ -347,7 +347,7 @@ elseif(CHECK STREQUAL "options-around-file")
   endforeach()
   run_call_graph(arcs -- -profile.txt)
   expect_success("arcs -- -profile.txt")
-  if(NOT out MATCHES "racineCarreTab -> racineCarre 6\n")
+  if(NOT out MATCHES "racineCarreTab\\(int const\\*, int\\) -> racineCarre\\(int\\) 6\n")
     message(FATAL_ERROR "call-graph arcs -- -profile.txt lists\n${out}")
   endif()
 
@@ -393,9 +393,15 @@ elseif(CHECK STREQUAL "example-profile")
   endif()
   run_call_graph(arcs full.txt)
   expect_success("arcs on gprof's default output")
-  foreach(arc IN ITEMS "main -> report 1" "report -> runRound 10" "runRound -> mergeSort 10"
-      "mergeSort -> mergeSort 79980" "mergeSort -> merge 39990" "runRound -> writeExpression 40000"
-      "runRound -> evaluate 40000" "evaluate -> parseSum 40000" "parseProduct -> multiplySeries")
+  foreach(arc IN ITEMS "main -> report(long) 1"
+      "report(long) -> runRound(unsigned long*, long*, long*) 10"
+      "runRound(unsigned long*, long*, long*) -> mergeSort(long*, int, long*) 10"
+      "mergeSort(long*, int, long*) -> mergeSort(long*, int, long*) 79980"
+      "mergeSort(long*, int, long*) -> merge(long*, int, int, long*) 39990"
+      "runRound(unsigned long*, long*, long*) -> writeExpression(char*, unsigned long*, int) 40000"
+      "runRound(unsigned long*, long*, long*) -> evaluate(char const*) 40000"
+      "evaluate(char const*) -> parseSum(Parser*) 40000"
+      "parseProduct(Parser*) -> multiplySeries(Series const&, Series const&)")
     string(FIND "\n${out}" "\n${arc}" found)
     if(found LESS 0)
       message(FATAL_ERROR "call-graph arcs does not list ${arc}:\n${out}")

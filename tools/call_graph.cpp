@@ -48,8 +48,8 @@ namespace {
 
 constexpr std::string_view usage =
     "usage: call-graph dot [-n|--node-threshold PCT] [-e|--edge-threshold PCT]\n"
-    "                      [--root NAME] [--leaf NAME] [-T dot|svg|png|pdf] [-o FILE]\n"
-    "                      [--functions LIST] [GPROF-OUTPUT]\n"
+    "                      [-N|--max-functions N] [--root NAME] [--leaf NAME]\n"
+    "                      [-T dot|svg|png|pdf] [-o FILE] [--functions LIST] [GPROF-OUTPUT]\n"
     "       call-graph arcs [--functions LIST] [GPROF-OUTPUT]\n"
     "       call-graph --help | --version\n";
 
@@ -62,6 +62,7 @@ constexpr std::string_view help =
     "\n"
     "  -n, --node-threshold PCT  draw the functions from PCT per cent (0.5)\n"
     "  -e, --edge-threshold PCT  draw the arcs from PCT per cent (0.1)\n"
+    "  -N, --max-functions N     draw the N heaviest functions at most (80), 0 for all\n"
     "  --root NAME               draw only NAME and what it calls\n"
     "  --leaf NAME               draw only NAME and what calls it\n"
     "  -T FORMAT                 dot (the default), or svg, png, pdf as Graphviz's\n"
@@ -108,6 +109,12 @@ bool takeValue(Command &command, std::string_view option, const std::string &val
     (node ? command.view.nodeThreshold : command.view.edgeThreshold) = percent.value_or(0);
     return percent.has_value();
   }
+  if (option == "-N" || option == "--max-functions") {
+    std::size_t limit = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), limit);
+    command.view.maxFunctions = limit;
+    return error == std::errc() && end == value.data() + value.size();
+  }
   if (option == "-T") {
     command.format = value;
     return value == "dot" || value == "svg" || value == "png" || value == "pdf";
@@ -125,8 +132,8 @@ bool takeValue(Command &command, std::string_view option, const std::string &val
 // Whether `option` is one of those of `dot` alone, which all take a value.
 bool isDotOption(std::string_view option) {
   return option == "-n" || option == "--node-threshold" || option == "-e" ||
-         option == "--edge-threshold" || option == "--root" || option == "--leaf" ||
-         option == "-T" || option == "-o";
+         option == "--edge-threshold" || option == "-N" || option == "--max-functions" ||
+         option == "--root" || option == "--leaf" || option == "-T" || option == "-o";
 }
 
 // Takes the option at arguments[at], and its value, which may follow it or
@@ -149,7 +156,9 @@ std::optional<std::string> takeOption(Command &command, const std::vector<std::s
   }
   if (!takeValue(command, option, value ? *value : arguments[++at])) {
     return "'" + option + "' takes " +
-           (option == "-T" ? "dot, svg, png or pdf" : "a per cent from 0 to 100");
+           (option == "-T"                                     ? "dot, svg, png or pdf"
+            : option == "-N" || option == "--max-functions" ? "a number of functions"
+                                                             : "a per cent from 0 to 100");
   }
   return std::nullopt;
 }
@@ -360,21 +369,13 @@ void run(const Command &command) {
   std::ostringstream out;
   try {
     const Profile profile = readProfile(command.input ? file : std::cin);
-    const PictureNames names(profile);
     // The list of every arc needs no weights.
-    const bool weighed = !list && !command.listsArcs;
+    const bool weighed = list || !command.listsArcs;
     const Weights weights = weighed ? weigh(profile) : Weights{};
     ViewOptions options = command.view;
-    options.listed = list ? &*list : nullptr;
-    const View view =
-        weighed || list ? chooseView(profile, weights, names, options) : everyArc(profile);
-    const Picture picture{profile,
-                          weights,
-                          names,
-                          view,
-                          options.nodeThreshold,
-                          options.edgeThreshold,
-                          list ? list->program : ""};
+    options.list = list ? &*list : nullptr;
+    const View view = weighed ? chooseView(profile, weights, options) : everyArc(profile);
+    const Picture picture{profile, weights, view, list ? list->program : ""};
     if (command.listsArcs) {
       writeArcs(picture, out);
     } else {

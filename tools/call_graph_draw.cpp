@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "function_names.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -67,6 +69,7 @@ constexpr std::string_view quietArcStyle = R"(style=dashed, color=grey55, fontco
 // The listed functions with their calls, and the arcs between them with
 // their counts; the arcs into helpers are quiet.
 void writeListedDot(const Picture &picture, std::ostream &out) {
+  const std::vector<std::string> &names = picture.view.names;
   out << "// " << picture.program
       << "'s call graph, as gprof read it from gmon.out.\n"
          "digraph "
@@ -77,14 +80,14 @@ void writeListedDot(const Picture &picture, std::ostream &out) {
   for (const std::size_t f : picture.view.functions) {
     // Graphviz's \n breaks the label's line.
     const std::string calls = callsOf(picture.profile.functions[f]);
-    out << "  " << quoted(picture.names[f]) << " [label=\"" << escaped(picture.names[f])
+    out << "  " << quoted(names[f]) << " [label=\"" << escaped(names[f])
         << (calls.empty() ? "" : "\\n" + calls) << "\", "
         << (picture.view.roles[f] == Role::routine ? routineStyle : helperStyle) << "];\n";
   }
   for (const std::size_t a : picture.view.arcs) {
     const Arc &arc = picture.profile.arcs[a];
     const bool quiet = picture.view.roles[arc.callee] == Role::helper;
-    out << "  " << quoted(picture.names[arc.caller]) << " -> " << quoted(picture.names[arc.callee])
+    out << "  " << quoted(names[arc.caller]) << " -> " << quoted(names[arc.callee])
         << " [label=\"" << arc.count << '"' << (quiet ? ", " : "") << (quiet ? quietArcStyle : "")
         << "];\n";
   }
@@ -93,10 +96,8 @@ void writeListedDot(const Picture &picture, std::ostream &out) {
 
 /* ============================ A whole program ============================= */
 
-// A cost in per cent of the program's.
-double percentOf(const Picture &picture, double cost) {
-  return picture.weights.program > 0 ? 100 * cost / picture.weights.program : 0;
-}
+// The longest line of a box's name, and of the title.
+constexpr std::size_t nameWidth = 40;
 
 // The colour of a share of the program's cost, from 0 to 1, on one heat scale
 // from a pale blue to a full red, in Graphviz's "hue saturation value".
@@ -105,35 +106,83 @@ std::string heat(double share) {
   return printed("%.3f ", 0.6 * (1 - share)) + printed("%.3f 1.000", 0.15 + 0.85 * share);
 }
 
-// The graph's title, which says what its numbers are.
+// A per cent as the picture gives it, "~" before an estimate's.
+std::string percent(const char *format, double value, bool estimated) {
+  return (estimated ? "~" : "") + printed(format, value);
+}
+
+// Whether any drawn box or arrow gives an estimate.
+bool drawsEstimates(const Picture &picture) {
+  const Weights &weights = picture.weights;
+  return std::any_of(picture.view.functions.begin(), picture.view.functions.end(),
+                     [&](std::size_t f) { return weights.estimatedTotal[f]; }) ||
+         (!weights.byCalls &&
+          std::any_of(picture.view.arcs.begin(), picture.view.arcs.end(),
+                      [&](std::size_t a) { return weights.estimatedArc[a]; }));
+}
+
+// The graph's title, which says what its numbers are, which of them are
+// estimates, and what it leaves out; its lines in Graphviz's \n.
 std::string title(const Picture &picture) {
-  const bool everything = picture.nodeThreshold == 0 && picture.edgeThreshold == 0;
-  const std::string leftOut =
-      everything ? "\\nEvery function and arrow is drawn."
-                 : "\\nLeft out: functions under " + printed("%g", picture.nodeThreshold) +
-                       "% of it, arrows under " + printed("%g", picture.edgeThreshold) + "%.";
-  if (picture.weights.byCalls) {
-    return "Drawn by calls, as gprof sampled no time: each call costs one, and a function's "
-           "callees' cost is its too, as gprof shares time.\\nA box gives its function's total "
-           "(with its callees') and self cost in per cent of the program's " +
-           printed("%.0f", picture.weights.program) +
-           " calls, and its calls; an arrow its calls, and a cycle's box its members." + leftOut;
+  const Weights &weights = picture.weights;
+  const View &view = picture.view;
+  std::vector<std::string> lines;
+  if (weights.byCalls) {
+    lines = {"Drawn by calls, as gprof sampled no time: each call costs one, and a function's",
+             "callees' cost is its too, as gprof shares time. A box gives its function's total",
+             "(with its callees') and self cost in per cent of the program's " +
+                 printed("%.0f", weights.program) + " calls,",
+             "and its calls; an arrow its calls; a dashed frame a cycle, with its total."};
+  } else {
+    lines = {"Drawn by time, the " + printed("%.2f", weights.program) +
+                 " s that gprof sampled. A box gives its function's total",
+             "(its own time and its callees' for it) and self time in per cent of the program's,",
+             "and its calls; an arrow its calls and the per cent of the time that they carry;",
+             "a dashed frame a cycle, with its total."};
   }
-  return "Drawn by time.\\nA box gives its function's total (with its callees') and self time in "
-         "per cent of the program's " +
-         printed("%.2f", picture.weights.program) +
-         " s, and its calls; an arrow its calls and the per cent of the time that they carry, "
-         "and a cycle's box its members." +
-         leftOut;
+  if (drawsEstimates(picture)) {
+    lines.emplace_back("~ is an estimate: gprof measures a cycle as a whole, and its inside is");
+    lines.emplace_back("weighed by the cost that flows in along the calls into it and on along its");
+    lines.emplace_back(weights.byCalls
+                           ? "own calls."
+                           : "own calls; a call that gprof gives 0.00 s carries its share of its "
+                             "callee's calls.");
+  }
+  const bool thresholds = view.nodeThreshold > 0 || view.edgeThreshold > 0;
+  if (!thresholds && view.leftOut == 0) {
+    lines.emplace_back("Every function and arrow is drawn.");
+  } else {
+    std::string leftOut = "Left out:";
+    if (thresholds) {
+      leftOut += " functions under " + printed("%g", view.nodeThreshold) + "%, arrows under " +
+                 printed("%g", view.edgeThreshold) + "%" + (view.leftOut > 0 ? "," : ".");
+    }
+    if (view.leftOut > 0) {
+      leftOut += (thresholds ? " and " : " ") + std::to_string(view.leftOut) +
+                 (view.leftOut == 1 ? " function" : " functions") + " beyond the " +
+                 std::to_string(view.maxFunctions) + " heaviest.";
+    }
+    lines.push_back(leftOut);
+  }
+  std::string text;
+  for (const std::string &line : lines) {
+    text += (text.empty() ? "" : "\\n") + escaped(line);
+  }
+  return text;
 }
 
 void writeNode(const Picture &picture, std::size_t f, std::ostream &out) {
-  const double total = percentOf(picture, picture.weights.total[f]);
-  const std::string calls = callsOf(picture.profile.functions[f]);
-  out << "  " << quoted(picture.names[f]) << " [label=\"" << escaped(picture.names[f]) << "\\n"
-      << printed("%.2f%% total", total) << "\\n"
-      << printed("%.2f%% self", percentOf(picture, picture.weights.self[f]))
-      << (calls.empty() ? "" : "\\n" + calls) << "\", fillcolor=\"" << heat(total / 100)
+  const Weights &weights = picture.weights;
+  const std::string &name = picture.view.names[f];
+  const Function &function = picture.profile.functions[f];
+  const std::string calls = callsOf(function);
+  out << "  " << quoted(name) << " [label=\"";
+  for (const std::string_view line : wrapped(name, nameWidth)) {
+    out << escaped(line) << "\\n";
+  }
+  out << percent("%.1f%% total", weights.total[f], weights.estimatedTotal[f]) << "\\n"
+      << printed("%.2f%% self", weights.self[f]) << (calls.empty() ? "" : "\\n" + calls)
+      << "\", tooltip=" << quoted(function.name) << ", fillcolor=\"" << heat(weights.total[f] / 100)
       << "\"];\n";
 }
 
@@ -148,7 +197,9 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
          "  node [shape=box, style=\"rounded,filled\", fontname=\"Helvetica\"];\n"
          "  edge [fontname=\"Helvetica\"];\n";
   const Profile &profile = picture.profile;
-  // The functions of each cycle, drawn in its box.
+  const Weights &weights = picture.weights;
+  const std::vector<std::string> &names = picture.view.names;
+  // The functions of each cycle, drawn in its frame.
   std::vector<std::vector<std::size_t>> members(profile.cycles.size());
   for (const std::size_t f : picture.view.functions) {
     if (profile.functions[f].cycle == noCycle) {
@@ -161,9 +212,9 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
     if (members[c].empty()) {
       continue;
     }
-    const Cycle &cycle = profile.cycles[c];
-    out << "  subgraph \"cluster_cycle " << cycle.number << "\" {\n"
-        << "  label=\"cycle " << cycle.number << "\";\n  style=\"dashed,rounded\";\n";
+    out << "  subgraph \"cluster_cycle " << profile.cycles[c].number << "\" {\n"
+        << "  label=\"cycle " << profile.cycles[c].number << "\\n"
+        << printed("%.1f%% total", weights.cycles[c]) << "\";\n  style=\"dashed,rounded\";\n";
     for (const std::size_t f : members[c]) {
       writeNode(picture, f, out);
     }
@@ -171,9 +222,10 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
   }
   for (const std::size_t a : picture.view.arcs) {
     const Arc &arc = profile.arcs[a];
-    const double share = percentOf(picture, picture.weights.arcs[a]);
-    out << "  " << quoted(picture.names[arc.caller]) << " -> " << quoted(picture.names[arc.callee])
-        << " [label=\"" << arc.count << (picture.weights.byCalls ? "" : printed("\\n%.2f%%", share))
+    const double share = weights.arcs[a];
+    out << "  " << quoted(names[arc.caller]) << " -> " << quoted(names[arc.callee]) << " [label=\""
+        << arc.count
+        << (weights.byCalls ? "" : "\\n" + percent("%.1f%%", share, weights.estimatedArc[a]))
         << "\", penwidth=" << printed("%.2f", 1 + 4 * share / 100) << ", color=\""
         << heat(share / 100) << "\"];\n";
   }
@@ -183,20 +235,24 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
 }  // namespace
 
 void writeDot(const Picture &picture, std::ostream &out) {
-  if (picture.view.listed) {
-    writeListedDot(picture, out);
-  } else {
+  if (picture.view.roles.empty()) {
     writeHeatDot(picture, out);
+  } else {
+    writeListedDot(picture, out);
   }
 }
 
 // Each line is made whole and written at once: the stream's five writes a
 // line took a twentieth of the instructions to list the benchmark's arcs.
 void writeArcs(const Picture &picture, std::ostream &out) {
+  const std::vector<std::string> &names = picture.view.names;
+  const auto nameOf = [&](std::size_t f) -> std::string_view {
+    return names.empty() ? picture.profile.functions[f].name : std::string_view(names[f]);
+  };
   std::string line;
   for (const std::size_t a : picture.view.arcs) {
     const Arc &arc = picture.profile.arcs[a];
-    line.assign(picture.names[arc.caller]).append(" -> ").append(picture.names[arc.callee]);
+    line.assign(nameOf(arc.caller)).append(" -> ").append(nameOf(arc.callee));
     line.append(" ").append(std::to_string(arc.count)).append("\n");
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
   }

@@ -19,27 +19,27 @@ class DrawError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// What a picture shows: a view of a profile, with its weights and names, and
-// the thresholds that chose it, which its title gives.
+// What a picture shows: a view of a profile, with its weights, and the
+// name of the program, for a list's view.
 struct Picture {
   const Profile &profile;
   const Weights &weights;
-  const PictureNames &names;
   const View &view;
-  double nodeThreshold;
-  double edgeThreshold;
-  // The name of the graph, for a FunctionList's view.
   std::string program;
 };
 
-// The view as a Graphviz digraph. A function is a box with its per cents and
-// calls, coloured by its total on a heat scale; an arc an arrow with its
-// calls and share of the cost, as wide as that share; a cycle a box around
-// its members. A FunctionList's view draws the functions with their calls
-// alone, the routines bold and the helpers grey and dashed.
+// The view as a Graphviz digraph. A function is a box with its name, wrapped
+// at "::" into lines of 40 characters at most, its per cents and calls,
+// coloured by its total on a heat scale, and its whole name as its tooltip;
+// an arc an arrow with its calls and share of the cost, as wide as that
+// share; a cycle a frame around its members; the title says what the
+// figures are, which of them are estimates, and what was left out. A
+// list's view draws the functions with their calls alone, the routines bold
+// and the helpers grey and dashed.
 void writeDot(const Picture &picture, std::ostream &out);
 
-// The view's arcs, one a line: "caller -> callee count".
+// The view's arcs, one a line: "caller -> callee count", with the picture's
+// names, or gprof's whole names where the view gives none.
 void writeArcs(const Picture &picture, std::ostream &out);
 
 // Writes all of `text` on the file descriptor `fd`; false, with errno set,

@@ -1,18 +1,18 @@
-// call_graph_view.cpp: the weights, the names and the choice of what
-// call-graph draws.
+// call_graph_view.cpp: the weights of a profile, and the choice of what
+// call-graph draws of it.
 
 #include "call_graph_view.h"
 
 #include <algorithm>
-#include <memory_resource>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
-/* ================================ Weights ================================= */
+#include "function_names.h"
 
 namespace {
+
+/* =============================== Adjacency ================================ */
 
 // The arcs that leave each node, as positions in the profile's arcs: the
 // nodes are the functions, or the cycles taken each as one node.
@@ -23,14 +23,13 @@ struct Adjacency {
   [[nodiscard]] std::size_t size() const { return starts.size() - 1; }
 };
 
-// The arcs grouped by the node that `from` gives each; arcs whose two ends
-// are one node are left out.
-template <typename FromNode, typename ToNode>
-Adjacency adjacency(const Profile &profile, std::size_t nodes, FromNode from, ToNode to) {
+// The arcs that `keep` keeps, grouped by the node that `from` gives each.
+template <typename Keep, typename FromNode>
+Adjacency adjacency(const Profile &profile, std::size_t nodes, Keep keep, FromNode from) {
   Adjacency graph{std::vector<std::size_t>(nodes + 1, 0), {}};
   std::vector<std::size_t> kept;
   for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
-    if (from(profile.arcs[a]) != to(profile.arcs[a])) {
+    if (keep(profile.arcs[a])) {
       ++graph.starts[from(profile.arcs[a]) + 1];
       kept.push_back(a);
     }
@@ -44,6 +43,43 @@ Adjacency adjacency(const Profile &profile, std::size_t nodes, FromNode from, To
   return graph;
 }
 
+// Whether the arc joins two members of one cycle.
+bool insideCycle(const Profile &profile, const Arc &arc) {
+  const std::size_t cycle = profile.functions[arc.caller].cycle;
+  return cycle != noCycle && cycle == profile.functions[arc.callee].cycle &&
+         arc.caller != arc.callee;
+}
+
+// The calls that gprof counts into a function from other functions, or,
+// where it gives none, those of the arcs into it.
+std::vector<double> callsInto(const Profile &profile) {
+  std::vector<double> calls(profile.functions.size(), 0);
+  for (const Arc &arc : profile.arcs) {
+    if (arc.caller != arc.callee) {
+      calls[arc.callee] += static_cast<double>(arc.count);
+    }
+  }
+  for (std::size_t f = 0; f < calls.size(); ++f) {
+    calls[f] = static_cast<double>(profile.functions[f].calls.value_or(
+        static_cast<std::uint64_t>(calls[f])));
+  }
+  return calls;
+}
+
+// Empty weights of the size of the profile.
+Weights sizedFor(const Profile &profile) {
+  Weights weights;
+  weights.total.assign(profile.functions.size(), 0);
+  weights.self.assign(profile.functions.size(), 0);
+  weights.arcs.assign(profile.arcs.size(), 0);
+  weights.cycles.assign(profile.cycles.size(), 0);
+  weights.estimatedTotal.assign(profile.functions.size(), false);
+  weights.estimatedArc.assign(profile.arcs.size(), false);
+  return weights;
+}
+
+/* ============================== By calls ================================== */
+
 // The cost of each node by calls: its own, and for each arc to another node
 // that node's cost times the share of its calls that the arc made, as gprof
 // carries time. Callees are weighed first, by a walk of the graph that keeps
@@ -51,7 +87,7 @@ Adjacency adjacency(const Profile &profile, std::size_t nodes, FromNode from, To
 // an arc back to a node still open, which gprof would have made a cycle of,
 // carries nothing.
 std::vector<double> costsByCalls(const Adjacency &out, const std::vector<double> &own,
-                                 const std::vector<double> &calls, const Profile &profile,
+                                 const std::vector<double> &callsIn, const Profile &profile,
                                  const std::vector<std::size_t> &nodeOf) {
   enum class Mark { unseen, open, done };
   std::vector<Mark> marks(out.size(), Mark::unseen);
@@ -77,8 +113,9 @@ std::vector<double> costsByCalls(const Adjacency &out, const std::vector<double>
       for (std::size_t i = out.starts[node]; i < out.starts[node + 1]; ++i) {
         const Arc &arc = profile.arcs[out.arcs[i]];
         const std::size_t callee = nodeOf[arc.callee];
-        cost[node] +=
-            calls[callee] > 0 ? cost[callee] * static_cast<double>(arc.count) / calls[callee] : 0;
+        cost[node] += callsIn[callee] > 0
+                          ? cost[callee] * static_cast<double>(arc.count) / callsIn[callee]
+                          : 0;
       }
       marks[node] = Mark::done;
       stack.pop_back();
@@ -87,217 +124,248 @@ std::vector<double> costsByCalls(const Adjacency &out, const std::vector<double>
   return cost;
 }
 
-// Weighs a profile: the nodes that the functions and cycles make, the calls
-// between them, and then the cost of each.
-class Weigher {
- public:
-  explicit Weigher(const Profile &profile)
-      : profile_(profile),
-        functions_(profile.functions.size()),
-        nodeOf_(functions_),
-        internalCalls_(profile.cycles.size(), 0),
-        callsIn_(functions_ + profile.cycles.size(), 0),
-        nodeCost_(callsIn_.size(), 0) {
-    // Each function's node: itself, or its cycle after the functions.
-    for (std::size_t f = 0; f < functions_; ++f) {
-      const std::size_t cycle = profile.functions[f].cycle;
-      nodeOf_[f] = cycle == noCycle ? f : functions_ + cycle;
-    }
-    for (const Arc &arc : profile.arcs) {
-      if (nodeOf_[arc.caller] != nodeOf_[arc.callee]) {
-        callsIn_[nodeOf_[arc.callee]] += static_cast<double>(arc.count);
-      } else if (arc.caller != arc.callee) {
-        internalCalls_[profile.functions[arc.caller].cycle] += static_cast<double>(arc.count);
-      }
-    }
-  }
-
-  [[nodiscard]] Weights weights() {
-    weights_.byCalls = !(profile_.totalTime > 0);
-    weights_.self.resize(functions_);
-    weights_.total.resize(functions_);
-    if (weights_.byCalls) {
-      weighFunctionsByCalls();
-    } else {
-      weighFunctionsByTime();
-    }
-    weighArcs();
-    return std::move(weights_);
-  }
-
- private:
-  // By calls, the cost that an arc between two nodes carries: its share of
-  // its callee's calls.
-  [[nodiscard]] double passed(const Arc &arc) const {
-    const std::size_t node = nodeOf_[arc.callee];
-    return callsIn_[node] > 0 ? nodeCost_[node] * static_cast<double>(arc.count) / callsIn_[node]
-                              : 0;
-  }
-
-  void weighFunctionsByCalls() {
-    std::vector<double> own(callsIn_.size(), 0);
-    for (std::size_t f = 0; f < functions_; ++f) {
-      const Function &function = profile_.functions[f];
-      weights_.self[f] = static_cast<double>(function.calls.value_or(0) + function.selfCalls);
-      weights_.program += weights_.self[f];
-      own[nodeOf_[f]] += weights_.self[f];
-      // Calls from callers that gprof does not know have their share too.
-      if (nodeOf_[f] == f) {
-        callsIn_[f] = std::max(callsIn_[f], static_cast<double>(function.calls.value_or(0)));
-      }
-    }
-    const Adjacency out = adjacency(
-        profile_, callsIn_.size(), [&](const Arc &arc) { return nodeOf_[arc.caller]; },
-        [&](const Arc &arc) { return nodeOf_[arc.callee]; });
-    nodeCost_ = costsByCalls(out, own, callsIn_, profile_, nodeOf_);
-    for (std::size_t f = 0; f < functions_; ++f) {
-      weights_.total[f] = nodeOf_[f] == f ? nodeCost_[f] : weights_.self[f];
-    }
-    // A member of a cycle costs its own calls and what it passes out of it.
-    for (const Arc &arc : profile_.arcs) {
-      if (nodeOf_[arc.caller] != arc.caller && nodeOf_[arc.caller] != nodeOf_[arc.callee]) {
-        weights_.total[arc.caller] += passed(arc);
-      }
-    }
-  }
-
-  void weighFunctionsByTime() {
-    weights_.program = profile_.totalTime;
-    for (std::size_t f = 0; f < functions_; ++f) {
-      weights_.self[f] = profile_.functions[f].self;
-      weights_.total[f] = profile_.functions[f].self + profile_.functions[f].children;
-    }
-    for (std::size_t c = 0; c < profile_.cycles.size(); ++c) {
-      nodeCost_[functions_ + c] = profile_.cycles[c].self + profile_.cycles[c].children;
-    }
-    // gprof gives no block, and so no time, to a function that only calls.
-    for (const Arc &arc : profile_.arcs) {
-      if (!profile_.functions[arc.caller].hasBlock) {
-        weights_.total[arc.caller] += arc.time.value_or(0);
-      }
-    }
-  }
-
-  void weighArcs() {
-    weights_.arcs.resize(profile_.arcs.size());
-    for (std::size_t a = 0; a < profile_.arcs.size(); ++a) {
-      const Arc &arc = profile_.arcs[a];
-      const Function &callee = profile_.functions[arc.callee];
-      const auto count = static_cast<double>(arc.count);
-      if (arc.caller == arc.callee) {
-        const auto calls = static_cast<double>(callee.calls.value_or(0) + callee.selfCalls);
-        weights_.arcs[a] = calls > 0 ? weights_.total[arc.callee] * count / calls : 0;
-      } else if (nodeOf_[arc.caller] == nodeOf_[arc.callee]) {
-        const double internal = internalCalls_[callee.cycle];
-        weights_.arcs[a] = internal > 0 ? nodeCost_[nodeOf_[arc.callee]] * count / internal : 0;
-      } else {
-        weights_.arcs[a] = weights_.byCalls ? passed(arc) : arc.time.value_or(0);
-      }
-    }
-  }
-
-  const Profile &profile_;
-  std::size_t functions_;
-  std::vector<std::size_t> nodeOf_;
-  // Per cycle, the counts of the calls between its members.
-  std::vector<double> internalCalls_;
-  // Per node, the calls that it takes from other nodes, and its cost.
-  std::vector<double> callsIn_;
-  std::vector<double> nodeCost_;
-  Weights weights_;
-};
-
 }  // namespace
 
-Weights weigh(const Profile &profile) { return Weigher(profile).weights(); }
+/* ================================ Weights ================================= */
 
-/* ================================= Names ================================== */
-
-namespace {
-
-// The name without the qualifiers that may follow a demangled parameter
-// list: "S::get() const &" gives "S::get()". Most names end with their
-// parameter list, and are passed over at once: looking for each qualifier
-// took a twentieth of the instructions to list the arcs of
-// bench/call_graph.sh's graph.
-std::string_view withoutQualifiers(std::string_view name) {
-  if (name.ends_with(')')) {
-    return name;
-  }
-  for (std::string_view before; before != name;) {
-    before = name;
-    for (const std::string_view qualifier : {"const", "volatile", "noexcept", "&"}) {
-      if (name.ends_with(qualifier)) {
-        name.remove_suffix(qualifier.size());
-      }
-    }
-    while (name.ends_with(' ')) {
-      name.remove_suffix(1);
-    }
-  }
-  return name;
-}
-
-// "racineCarre(int)" and "S::get() const" give racineCarre and S::get: the
-// name without its parameter list, found by its balanced parentheses from the
-// end (a template's name holds some of its own). A name with no parameter
-// list is kept whole.
-std::string_view withoutParameters(std::string_view name) {
-  const std::string_view unqualified = withoutQualifiers(name);
-  if (!unqualified.ends_with(')')) {
-    return name;
-  }
-  int depth = 0;
-  for (std::size_t i = unqualified.size(); i-- > 0;) {
-    depth += unqualified[i] == ')' ? 1 : unqualified[i] == '(' ? -1 : 0;
-    if (depth == 0) {
-      return i > 0 ? unqualified.substr(0, i) : name;
-    }
-  }
-  return name;
-}
-
-// The positions of the names that are not the only ones of their text. The
-// set of names seen takes its memory from one arena: allocating its entries
-// one by one took a fifth of the time to list the arcs of the benchmark's
-// 220,000 functions.
-std::vector<std::size_t> shared(const std::vector<std::string_view> &names) {
-  std::pmr::monotonic_buffer_resource arena;
-  std::pmr::unordered_set<std::string_view> seen(&arena);
-  seen.reserve(names.size());
-  std::unordered_set<std::string_view> repeated;
-  for (const std::string_view name : names) {
-    if (!seen.insert(name).second) {
-      repeated.insert(name);
-    }
-  }
-  std::vector<std::size_t> positions;
-  for (std::size_t f = 0; !repeated.empty() && f < names.size(); ++f) {
-    if (repeated.contains(names[f])) {
-      positions.push_back(f);
-    }
-  }
-  return positions;
-}
-
-}  // namespace
-
-PictureNames::PictureNames(const Profile &profile) {
-  names_.resize(profile.functions.size());
-  std::transform(profile.functions.begin(), profile.functions.end(), names_.begin(),
-                 [](const Function &function) { return withoutParameters(function.name); });
-  const std::vector<std::size_t> shortenedAlike = shared(names_);
-  if (shortenedAlike.empty()) {
-    return;
-  }
-  for (const std::size_t f : shortenedAlike) {
-    names_[f] = profile.functions[f].name;
-  }
-  for (const std::size_t f : shared(names_)) {
+Weights weighByTime(const Profile &profile) {
+  Weights weights = sizedFor(profile);
+  weights.program = profile.totalTime;
+  const double perCent = profile.totalTime > 0 ? 100 / profile.totalTime : 0;
+  for (std::size_t f = 0; f < profile.functions.size(); ++f) {
     const Function &function = profile.functions[f];
-    names_[f] = made_.emplace_back(std::string(function.name) + " [" +
-                                   std::to_string(function.index) + "]");
+    weights.self[f] = function.selfPercent.value_or(perCent * function.self);
+    weights.total[f] = std::max(
+        weights.self[f],
+        function.totalPercent.value_or(perCent * (function.self + function.children)));
   }
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    const Arc &arc = profile.arcs[a];
+    weights.arcs[a] = perCent * arc.time.value_or(0);
+    // gprof gives no block, and so no time, to a function that only calls.
+    if (!profile.functions[arc.caller].hasBlock) {
+      weights.total[arc.caller] += weights.arcs[a];
+    }
+  }
+  for (std::size_t c = 0; c < profile.cycles.size(); ++c) {
+    const Cycle &cycle = profile.cycles[c];
+    weights.cycles[c] = cycle.totalPercent.value_or(perCent * (cycle.self + cycle.children));
+  }
+  return weights;
+}
+
+Weights weighByCalls(const Profile &profile) {
+  Weights weights = sizedFor(profile);
+  weights.byCalls = true;
+  const std::size_t functions = profile.functions.size();
+  // Each function's node: itself, or its cycle after the functions.
+  std::vector<std::size_t> nodeOf(functions);
+  for (std::size_t f = 0; f < functions; ++f) {
+    const std::size_t cycle = profile.functions[f].cycle;
+    nodeOf[f] = cycle == noCycle ? f : functions + cycle;
+  }
+  const std::size_t nodes = functions + profile.cycles.size();
+  std::vector<double> own(nodes, 0);
+  std::vector<double> callsIn(nodes, 0);
+  for (const Arc &arc : profile.arcs) {
+    if (nodeOf[arc.caller] != nodeOf[arc.callee]) {
+      callsIn[nodeOf[arc.callee]] += static_cast<double>(arc.count);
+    }
+  }
+  for (std::size_t f = 0; f < functions; ++f) {
+    const Function &function = profile.functions[f];
+    weights.self[f] = static_cast<double>(function.calls.value_or(0) + function.selfCalls);
+    weights.program += weights.self[f];
+    own[nodeOf[f]] += weights.self[f];
+    // Calls from callers that gprof does not know have their share too.
+    if (nodeOf[f] == f) {
+      callsIn[f] = std::max(callsIn[f], static_cast<double>(function.calls.value_or(0)));
+    }
+  }
+  const Adjacency out = adjacency(
+      profile, nodes, [&](const Arc &arc) { return nodeOf[arc.caller] != nodeOf[arc.callee]; },
+      [&](const Arc &arc) { return nodeOf[arc.caller]; });
+  const std::vector<double> cost = costsByCalls(out, own, callsIn, profile, nodeOf);
+  for (std::size_t f = 0; f < functions; ++f) {
+    weights.total[f] = nodeOf[f] == f ? cost[f] : weights.self[f];
+  }
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    const Arc &arc = profile.arcs[a];
+    const std::size_t callee = nodeOf[arc.callee];
+    if (nodeOf[arc.caller] != callee && callsIn[callee] > 0) {
+      weights.arcs[a] = cost[callee] * static_cast<double>(arc.count) / callsIn[callee];
+      // A member of a cycle costs what it passes out of it.
+      if (nodeOf[arc.caller] != arc.caller) {
+        weights.total[arc.caller] += weights.arcs[a];
+      }
+    }
+  }
+  for (std::size_t c = 0; c < profile.cycles.size(); ++c) {
+    weights.cycles[c] = cost[functions + c];
+  }
+  // In per cent of the program's calls.
+  const double perCent = weights.program > 0 ? 100 / weights.program : 0;
+  for (std::vector<double> *costs : {&weights.total, &weights.self, &weights.arcs, &weights.cycles}) {
+    std::transform(costs->begin(), costs->end(), costs->begin(),
+                   [perCent](double cost) { return cost * perCent; });
+  }
+  return weights;
+}
+
+Weights weighedThroughCycles(const Profile &profile, Weights weights) {
+  const std::size_t functions = profile.functions.size();
+  // What flows in from outside each member's cycle, and what it keeps: what
+  // gprof measures of it.
+  std::vector<double> inflow(functions, 0);
+  std::vector<double> inflowOfCycle(profile.cycles.size(), 0);
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    const Arc &arc = profile.arcs[a];
+    const std::size_t cycle = profile.functions[arc.callee].cycle;
+    if (cycle != noCycle && profile.functions[arc.caller].cycle != cycle) {
+      inflow[arc.callee] += weights.arcs[a];
+      inflowOfCycle[cycle] += weights.arcs[a];
+    }
+  }
+  const std::vector<double> kept = weights.total;
+  const Adjacency out = adjacency(
+      profile, functions, [&](const Arc &arc) { return insideCycle(profile, arc); },
+      [](const Arc &arc) { return arc.caller; });
+  const std::vector<double> calls = callsInto(profile);
+
+  enum class Mark { unseen, open, done };
+  std::vector<Mark> marks(functions, Mark::unseen);
+  // Whether an arc inside a cycle leads back to a member that the cost has
+  // passed already, and what flows along the others.
+  std::vector<bool> back(profile.arcs.size(), false);
+  std::vector<double> flow(profile.arcs.size(), 0);
+  std::vector<double> forwardCallsIn(functions, 0);
+  std::vector<double> demand(functions, 0);
+  std::vector<double> received(functions, 0);
+  std::vector<std::size_t> finished;
+  std::vector<std::pair<std::size_t, std::size_t>> stack;  // member, next arc
+  for (std::size_t c = 0; c < profile.cycles.size(); ++c) {
+    const Cycle &cycle = profile.cycles[c];
+    // The cost enters at the members that take the most from outside, and
+    // never adds up to more than the cycle as a whole.
+    std::vector<std::size_t> starts = cycle.members;
+    std::stable_sort(starts.begin(), starts.end(),
+                     [&](std::size_t x, std::size_t y) { return inflow[x] > inflow[y]; });
+    const double scale =
+        inflowOfCycle[c] > weights.cycles[c] ? weights.cycles[c] / inflowOfCycle[c] : 1;
+    // A walk along the cycle's arcs from its entries, with its own stack,
+    // finds the arcs back, and the members in the order they finish.
+    finished.clear();
+    for (const std::size_t start : starts) {
+      if (marks[start] != Mark::unseen) {
+        continue;
+      }
+      marks[start] = Mark::open;
+      stack.emplace_back(start, out.starts[start]);
+      while (!stack.empty()) {
+        auto &[member, next] = stack.back();
+        if (next < out.starts[member + 1]) {
+          const std::size_t a = out.arcs[next++];
+          const std::size_t callee = profile.arcs[a].callee;
+          back[a] = marks[callee] == Mark::open;
+          if (marks[callee] == Mark::unseen) {
+            marks[callee] = Mark::open;
+            stack.emplace_back(callee, out.starts[callee]);
+          }
+          continue;
+        }
+        marks[member] = Mark::done;
+        finished.push_back(member);
+        stack.pop_back();
+      }
+    }
+    // What each member asks for: what it keeps, and its share of what the
+    // members that it passes the cost to ask for, by the counts of the calls
+    // that pass it.
+    for (const std::size_t member : finished) {
+      for (std::size_t i = out.starts[member]; i < out.starts[member + 1]; ++i) {
+        const std::size_t a = out.arcs[i];
+        if (!back[a]) {
+          forwardCallsIn[profile.arcs[a].callee] += static_cast<double>(profile.arcs[a].count);
+        }
+      }
+    }
+    const auto asked = [&](std::size_t a) {
+      const Arc &arc = profile.arcs[a];
+      return forwardCallsIn[arc.callee] > 0
+                 ? demand[arc.callee] * static_cast<double>(arc.count) / forwardCallsIn[arc.callee]
+                 : 0;
+    };
+    for (const std::size_t member : finished) {
+      demand[member] = kept[member];
+      for (std::size_t i = out.starts[member]; i < out.starts[member + 1]; ++i) {
+        demand[member] += back[out.arcs[i]] ? 0 : asked(out.arcs[i]);
+      }
+    }
+    // The cost flows from the entries on, each member taking all that flows
+    // into it before it passes on what it does not keep.
+    for (auto member = finished.rbegin(); member != finished.rend(); ++member) {
+      const double through = scale * inflow[*member] + received[*member];
+      const double passed = std::max(0.0, through - kept[*member]);
+      const double askedBeyond = demand[*member] - kept[*member];
+      double forwardCalls = 0;
+      for (std::size_t i = out.starts[*member]; i < out.starts[*member + 1]; ++i) {
+        const std::size_t a = out.arcs[i];
+        forwardCalls += back[a] ? 0 : static_cast<double>(profile.arcs[a].count);
+      }
+      for (std::size_t i = out.starts[*member]; i < out.starts[*member + 1]; ++i) {
+        const std::size_t a = out.arcs[i];
+        if (back[a]) {
+          continue;
+        }
+        const double share = askedBeyond > 0 ? asked(a) / askedBeyond
+                                             : static_cast<double>(profile.arcs[a].count) /
+                                                   forwardCalls;
+        flow[a] = passed * share;
+        received[profile.arcs[a].callee] += flow[a];
+      }
+      weights.total[*member] = std::min(weights.cycles[c], std::max(through, kept[*member]));
+      weights.estimatedTotal[*member] = true;
+    }
+  }
+  // An arc inside a cycle carries what flows along it, or its share of its
+  // callee's calls when that is more, and never more than its caller.
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    const Arc &arc = profile.arcs[a];
+    if (insideCycle(profile, arc)) {
+      const double byCalls = calls[arc.callee] > 0 ? weights.total[arc.callee] *
+                                                         static_cast<double>(arc.count) /
+                                                         calls[arc.callee]
+                                                   : 0;
+      weights.arcs[a] = std::min(weights.total[arc.caller], std::max(flow[a], byCalls));
+      weights.estimatedArc[a] = true;
+    }
+  }
+  return weights;
+}
+
+Weights withUnmeasuredArcs(const Profile &profile, Weights weights) {
+  const std::vector<double> calls = callsInto(profile);
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    const Arc &arc = profile.arcs[a];
+    const Function &callee = profile.functions[arc.callee];
+    const auto count = static_cast<double>(arc.count);
+    if (arc.caller == arc.callee) {
+      const double all = calls[arc.callee] + static_cast<double>(callee.selfCalls);
+      weights.arcs[a] = all > 0 ? weights.total[arc.callee] * count / all : 0;
+      weights.estimatedArc[a] = true;
+    } else if (!weights.byCalls && arc.time == 0.0 && calls[arc.callee] > 0) {
+      weights.arcs[a] = std::min(weights.total[arc.caller],
+                                 weights.total[arc.callee] * count / calls[arc.callee]);
+      weights.estimatedArc[a] = weights.arcs[a] > 0;
+    }
+  }
+  return weights;
+}
+
+Weights weigh(const Profile &profile) {
+  return withUnmeasuredArcs(
+      profile, weighedThroughCycles(profile, profile.totalTime > 0 ? weighByTime(profile)
+                                                                   : weighByCalls(profile)));
 }
 
 /* ================================= Choice ================================= */
@@ -322,10 +390,10 @@ FunctionList readFunctionList(std::istream &in, const std::string &source) {
     }
     if (role == "program") {
       list.program = line.substr(blank + 1);
-      continue;
+    } else {
+      list.functions.push_back(
+          {line.substr(blank + 1), role == "routine" ? Role::routine : Role::helper});
     }
-    list.names.push_back(line.substr(blank + 1));
-    list.roles.push_back(role == "routine" ? Role::routine : Role::helper);
   }
   if (in.bad()) {
     throw ProfileError(source + " could not be read to its end");
@@ -338,10 +406,10 @@ namespace {
 // Per function, whether one of the named ones reaches it along the arcs
 // (forward from caller to callee, or backward); a named one reaches itself.
 std::vector<bool> reached(const Profile &profile, const std::vector<bool> &named, bool forward) {
-  const auto caller = [](const Arc &arc) { return arc.caller; };
-  const auto callee = [](const Arc &arc) { return arc.callee; };
-  const Adjacency out = forward ? adjacency(profile, named.size(), caller, callee)
-                                : adjacency(profile, named.size(), callee, caller);
+  const auto everyArc = [](const Arc &) { return true; };
+  const Adjacency out =
+      forward ? adjacency(profile, named.size(), everyArc, [](const Arc &arc) { return arc.caller; })
+              : adjacency(profile, named.size(), everyArc, [](const Arc &arc) { return arc.callee; });
   std::vector<bool> seen = named;
   std::vector<std::size_t> waiting;
   for (std::size_t f = 0; f < named.size(); ++f) {
@@ -364,15 +432,14 @@ std::vector<bool> reached(const Profile &profile, const std::vector<bool> &named
   return seen;
 }
 
-// Per function, whether one of `wanted` names it, by its picture's name or
-// gprof's. Throws ProfileError for a name that names none.
-std::vector<bool> namedBy(const std::vector<std::string> &wanted, const Profile &profile,
-                          const PictureNames &names) {
-  std::vector<bool> named(names.size(), false);
+// Per function, whether one of `wanted` names it, by gprof's name or a
+// picture's. Throws ProfileError for a name that names none.
+std::vector<bool> namedBy(const std::vector<std::string> &wanted, const Profile &profile) {
+  std::vector<bool> named(profile.functions.size(), false);
   for (const std::string &name : wanted) {
     bool found = false;
-    for (std::size_t f = 0; f < names.size(); ++f) {
-      if (names[f] == name || profile.functions[f].name == name) {
+    for (std::size_t f = 0; f < named.size(); ++f) {
+      if (names(name, profile.functions[f])) {
         named[f] = true;
         found = true;
       }
@@ -384,26 +451,72 @@ std::vector<bool> namedBy(const std::vector<std::string> &wanted, const Profile 
   return named;
 }
 
-// The view of a list's functions: those of the profile, in the list's
-// order, and the arcs between them, by caller then callee in that order.
-View listedView(const Profile &profile, const PictureNames &names, const FunctionList &list) {
-  std::unordered_map<std::string_view, std::size_t> rank;
-  for (std::size_t i = 0; i < list.names.size(); ++i) {
-    rank.try_emplace(list.names[i], i);
+// Per function, whether it is drawn at all: whether --root's and --leaf's
+// functions reach it (all are, without them); and whether one of them names
+// it.
+struct Scope {
+  std::vector<bool> inScope;
+  std::vector<bool> named;
+};
+
+Scope scopeOf(const Profile &profile, const ViewOptions &options) {
+  const std::size_t functions = profile.functions.size();
+  Scope scope{std::vector<bool>(functions, true), std::vector<bool>(functions, false)};
+  for (const auto &[wanted, forward] :
+       {std::pair(&options.roots, true), std::pair(&options.leaves, false)}) {
+    if (wanted->empty()) {
+      continue;
+    }
+    const std::vector<bool> named = namedBy(*wanted, profile);
+    const std::vector<bool> reach = reached(profile, named, forward);
+    for (std::size_t f = 0; f < functions; ++f) {
+      scope.inScope[f] = scope.inScope[f] && reach[f];
+      scope.named[f] = scope.named[f] || named[f];
+    }
   }
+  return scope;
+}
+
+// Per function, the arc from its heaviest caller in scope (by weight, then
+// calls); the number of arcs for a function with none.
+std::vector<std::size_t> heaviestCallers(const Profile &profile, const Weights &weights,
+                                         const std::vector<bool> &inScope) {
+  const std::size_t none = profile.arcs.size();
+  std::vector<std::size_t> heaviest(profile.functions.size(), none);
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    const Arc &arc = profile.arcs[a];
+    if (arc.caller == arc.callee || !inScope[arc.caller]) {
+      continue;
+    }
+    const std::size_t best = heaviest[arc.callee];
+    if (best == none || std::pair(weights.arcs[a], arc.count) >
+                            std::pair(weights.arcs[best], profile.arcs[best].count)) {
+      heaviest[arc.callee] = a;
+    }
+  }
+  return heaviest;
+}
+
+// The view of a list's functions: those of the profile that it names, in
+// its order, and the arcs between them, by caller then callee in that order.
+View listedView(const Profile &profile, const FunctionList &list, const Scope &scope) {
   View view;
-  view.listed = true;
-  view.roles.resize(names.size());
-  std::vector<std::size_t> rankOf(names.size(), list.names.size());
-  for (std::size_t f = 0; f < names.size(); ++f) {
-    if (const auto found = rank.find(names[f]); found != rank.end()) {
-      rankOf[f] = found->second;
-      view.roles[f] = list.roles[found->second];
+  view.roles.resize(profile.functions.size());
+  std::vector<std::size_t> rankOf(profile.functions.size(), list.functions.size());
+  for (std::size_t f = 0; f < profile.functions.size(); ++f) {
+    const Function &function = profile.functions[f];
+    const auto listed = std::find_if(
+        list.functions.begin(), list.functions.end(),
+        [&](const ListedFunction &entry) { return names(entry.name, function); });
+    if (listed != list.functions.end() && scope.inScope[f]) {
+      rankOf[f] = static_cast<std::size_t>(listed - list.functions.begin());
+      view.roles[f] = listed->role;
       view.functions.push_back(f);
     }
   }
-  const bool ownFound = std::any_of(view.functions.begin(), view.functions.end(),
-                                    [&](std::size_t f) { return names[f] != "main"; });
+  const bool ownFound = std::any_of(view.functions.begin(), view.functions.end(), [&](std::size_t f) {
+    return profile.functions[f].name != "main";
+  });
   if (!ownFound) {
     const auto mangled = std::find_if(
         profile.functions.begin(), profile.functions.end(), [](const Function &function) {
@@ -416,8 +529,8 @@ View listedView(const Profile &profile, const PictureNames &names, const Functio
                            : "gprof's output names none of the listed functions but main: it is "
                              "another program's profile");
   }
-  std::sort(view.functions.begin(), view.functions.end(),
-            [&](std::size_t a, std::size_t b) { return rankOf[a] < rankOf[b]; });
+  std::stable_sort(view.functions.begin(), view.functions.end(),
+                   [&](std::size_t a, std::size_t b) { return rankOf[a] < rankOf[b]; });
   for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
     const Arc &arc = profile.arcs[a];
     if (view.roles[arc.caller] && view.roles[arc.callee]) {
@@ -444,43 +557,104 @@ View everyArc(const Profile &profile) {
   return view;
 }
 
-View chooseView(const Profile &profile, const Weights &weights, const PictureNames &names,
-                const ViewOptions &options) {
-  if (options.listed != nullptr) {
-    return listedView(profile, names, *options.listed);
+View chooseView(const Profile &profile, const Weights &weights, const ViewOptions &options) {
+  const bool whole = options.list == nullptr;
+  const double nodeThreshold = options.nodeThreshold.value_or(whole ? 0.5 : 0);
+  const double edgeThreshold = options.edgeThreshold.value_or(whole ? 0.1 : 0);
+  const std::size_t limit = options.maxFunctions.value_or(whole ? 80 : 0);
+  const Scope scope = scopeOf(profile, options);
+  const std::size_t functions = profile.functions.size();
+  std::vector<bool> candidate(functions, false);
+  for (std::size_t f = 0; f < functions; ++f) {
+    candidate[f] = scope.inScope[f] && (scope.named[f] || weights.total[f] >= nodeThreshold);
   }
-  const std::size_t functions = names.size();
-  std::vector<bool> inScope(functions, true);
-  std::vector<bool> named(functions, false);
-  for (const auto &[wanted, forward] :
-       {std::pair(&options.roots, true), std::pair(&options.leaves, false)}) {
-    if (wanted->empty()) {
+  if (!whole) {
+    const View listed = listedView(profile, *options.list, scope);
+    View view = listed;
+    view.functions.clear();
+    std::copy_if(listed.functions.begin(), listed.functions.end(),
+                 std::back_inserter(view.functions), [&](std::size_t f) { return candidate[f]; });
+    view.arcs.clear();
+    std::copy_if(listed.arcs.begin(), listed.arcs.end(), std::back_inserter(view.arcs),
+                 [&](std::size_t a) {
+                   const Arc &arc = profile.arcs[a];
+                   return candidate[arc.caller] && candidate[arc.callee] &&
+                          weights.arcs[a] >= edgeThreshold;
+                 });
+    view.names.resize(functions);
+    const std::vector<std::string> shown = distinctNames(profile, view.functions);
+    for (std::size_t i = 0; i < view.functions.size(); ++i) {
+      view.names[view.functions[i]] = shown[i];
+    }
+    return view;
+  }
+  // The candidates, those named first, then the heaviest first.
+  std::vector<std::size_t> order;
+  for (std::size_t f = 0; f < functions; ++f) {
+    if (candidate[f]) {
+      order.push_back(f);
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    return std::pair(scope.named[x], weights.total[x]) > std::pair(scope.named[y], weights.total[y]);
+  });
+  const std::vector<std::size_t> heaviest = heaviestCallers(profile, weights, scope.inScope);
+  const std::size_t noArc = profile.arcs.size();
+  std::vector<bool> drawn(functions, false);
+  std::vector<bool> kept(profile.arcs.size(), false);
+  std::vector<std::size_t> chain;
+  std::vector<std::size_t> chainOf(functions, functions);
+  std::size_t count = 0;
+  for (const std::size_t f : order) {
+    if (drawn[f]) {
       continue;
     }
-    const std::vector<bool> these = namedBy(*wanted, profile, names);
-    const std::vector<bool> reach = reached(profile, these, forward);
-    for (std::size_t f = 0; f < functions; ++f) {
-      inScope[f] = inScope[f] && reach[f];
-      named[f] = named[f] || these[f];
+    // The function, and its callers up to one that is drawn, has none, or is
+    // in the chain already (a cycle's arcs may lead round): a longer chain
+    // than the limit leaves room for is not followed to its end.
+    chain.clear();
+    for (std::size_t g = f; !drawn[g] && chainOf[g] != f;) {
+      chainOf[g] = f;
+      chain.push_back(g);
+      const bool room = limit == 0 || scope.named[f] || count + chain.size() <= limit;
+      if (heaviest[g] == noArc || !room) {
+        break;
+      }
+      g = profile.arcs[heaviest[g]].caller;
     }
+    if (limit != 0 && !scope.named[f] && count + chain.size() > limit) {
+      continue;
+    }
+    for (const std::size_t g : chain) {
+      drawn[g] = true;
+    }
+    for (const std::size_t g : chain) {
+      if (heaviest[g] != noArc && drawn[profile.arcs[heaviest[g]].caller]) {
+        kept[heaviest[g]] = true;
+      }
+    }
+    count += chain.size();
   }
-  const auto percent = [&](double cost) {
-    return weights.program > 0 ? 100 * cost / weights.program : 0;
-  };
   View view;
-  std::vector<bool> drawn(functions, false);
+  view.nodeThreshold = nodeThreshold;
+  view.edgeThreshold = edgeThreshold;
+  view.maxFunctions = limit;
   for (std::size_t f = 0; f < functions; ++f) {
-    drawn[f] = inScope[f] && (named[f] || percent(weights.total[f]) >= options.nodeThreshold);
     if (drawn[f]) {
       view.functions.push_back(f);
     }
+    view.leftOut += candidate[f] && !drawn[f] ? 1U : 0U;
   }
   for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
     const Arc &arc = profile.arcs[a];
-    if (drawn[arc.caller] && drawn[arc.callee] &&
-        percent(weights.arcs[a]) >= options.edgeThreshold) {
+    if (drawn[arc.caller] && drawn[arc.callee] && (kept[a] || weights.arcs[a] >= edgeThreshold)) {
       view.arcs.push_back(a);
     }
+  }
+  view.names.resize(functions);
+  const std::vector<std::string> shown = distinctNames(profile, view.functions);
+  for (std::size_t i = 0; i < view.functions.size(); ++i) {
+    view.names[view.functions[i]] = shown[i];
   }
   return view;
 }

@@ -1,65 +1,75 @@
 // call_graph_view.h: chooses what call-graph draws of a profile: the weight
-// of each function and arc (by time, or by calls when no time was sampled),
-// the names that the picture gives them, and which of them it shows (the
-// thresholds, --root and --leaf, or a list of a program's own functions).
+// of each function and arc (by time, or by calls when no time was sampled,
+// and through the cycles, inside which gprof measures nothing), and which of
+// them the picture shows, with what names (the thresholds and the limit,
+// --root and --leaf, or a list of a program's own functions).
 #ifndef CALL_GRAPH_VIEW_H
 #define CALL_GRAPH_VIEW_H
 
 #include <cstddef>
-#include <deque>
 #include <istream>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "gprof_profile.h"
 
 /* ================================ Weights ================================= */
 
-// What a profile costs, where: by time when gprof sampled some, else by
-// calls, each call a unit of cost that gprof's rule carries from callee to
-// callers in proportion to the counts of the arcs, a cycle as one.
+// What a profile's functions and arcs cost, in per cent of the program's
+// cost: by time when gprof sampled some, else by calls, each call a unit of
+// cost that gprof's rule carries from callee to callers in proportion to the
+// counts of the arcs.
 struct Weights {
   bool byCalls = false;
-  // The whole program's cost, which the per cents are of.
+  // The program's cost: the seconds that gprof sampled, or its calls.
   double program = 0;
-  // Per function: its own cost, and its cost with its callees'.
-  std::vector<double> self;
+  // Per function: its total (its own cost and its callees' on its behalf)
+  // and its own cost.
   std::vector<double> total;
-  // Per arc: the cost that its calls carry. Calls inside a cycle share the
-  // cycle's cost by their counts, and those of a function to itself share
-  // its cost with the calls from others.
+  std::vector<double> self;
+  // Per arc: the cost that its calls carry.
   std::vector<double> arcs;
+  // Per cycle: its total, as a whole.
+  std::vector<double> cycles;
+  // Which totals and arcs are estimates rather than gprof's figures: those
+  // inside a cycle, and those of calls that gprof gives no time.
+  std::vector<bool> estimatedTotal;
+  std::vector<bool> estimatedArc;
 };
 
+// gprof's figures, by time: each function's "% time" from the call graph
+// and its self per cent from the flat profile, or its seconds where gprof
+// prints no per cent, and each arc's seconds. A member of a cycle has, for
+// its total, what gprof measures of it: its own time and what it sends out
+// of the cycle. The arcs inside a cycle, and those of a function to itself,
+// carry nothing yet.
+Weights weighByTime(const Profile &profile);
+
+// The weights by calls: a cycle is one node, whose cost its members' calls
+// carry to their callers; a member's total is its own calls and what it
+// sends out of the cycle. The arcs inside a cycle, and those of a function
+// to itself, carry nothing yet.
+Weights weighByCalls(const Profile &profile);
+
+// The weights of `weights` with each cycle's inside weighed by the cost
+// that flows through it: what the arcs into a member from outside carry, it
+// keeps what gprof measures of it, and passes the rest on along its arcs to
+// other members that have not passed it yet, shared by what the cost that
+// lies beyond each asks for; no member has more than the cycle as a whole.
+// An arc inside a cycle carries what flows along it, or its share of its
+// callee's calls when that is more, and never more than its caller.
+Weights weighedThroughCycles(const Profile &profile, Weights weights);
+
+// The weights of `weights` with the calls that gprof measures no time of
+// weighed by their share of their callee's calls: a function's calls to
+// itself, and, by time, an arc whose time gprof rounds to 0.00 s. Such an
+// arc carries no more than its caller.
+Weights withUnmeasuredArcs(const Profile &profile, Weights weights);
+
+// All of the above: by time or by calls, through the cycles, with the
+// unmeasured arcs.
 Weights weigh(const Profile &profile);
-
-/* ================================= Names ================================== */
-
-// The names that the picture gives the profile's functions: without their
-// parameter lists ("f(int)" and "S::get() const" as f and S::get), unless
-// two functions would then share one; and then those that gprof names
-// alike with their index, "f [12]", so that no two share a name. They view
-// the profile's names, or names of their own: a copy would view the
-// original's.
-class PictureNames {
- public:
-  explicit PictureNames(const Profile &profile);
-  PictureNames(const PictureNames &) = delete;
-  PictureNames &operator=(const PictureNames &) = delete;
-  PictureNames(PictureNames &&) = default;
-  PictureNames &operator=(PictureNames &&) = default;
-  ~PictureNames() = default;
-
-  // The name of the function at that position of the profile.
-  std::string_view operator[](std::size_t function) const { return names_[function]; }
-  [[nodiscard]] std::size_t size() const { return names_.size(); }
-
- private:
-  std::vector<std::string_view> names_;
-  std::deque<std::string> made_;
-};
 
 /* ================================= Choice ================================= */
 
@@ -69,46 +79,65 @@ class PictureNames {
 // NAME" that names the program.
 enum class Role { routine, helper };
 
+struct ListedFunction {
+  std::string name;
+  Role role;
+};
+
 struct FunctionList {
   std::string program;
-  std::vector<std::string> names;
-  std::vector<Role> roles;
+  std::vector<ListedFunction> functions;
 };
 
 // Throws ProfileError, naming `source` and the line, for a line that is
 // neither, or a read error.
 FunctionList readFunctionList(std::istream &in, const std::string &source);
 
+// What to draw. The thresholds and the limit that are left out are those of
+// a whole program's picture (0.5, 0.1 and 80), and none for a list's.
 struct ViewOptions {
   // In per cent of the program's cost: a function is drawn from this total,
   // an arc from this weight.
-  double nodeThreshold = 0.5;
-  double edgeThreshold = 0.1;
+  std::optional<double> nodeThreshold;
+  std::optional<double> edgeThreshold;
+  // The most functions drawn, the heaviest first; 0 for no limit.
+  std::optional<std::size_t> maxFunctions;
   // Draw only what these call (directly or not), and what calls those.
   std::vector<std::string> roots;
   std::vector<std::string> leaves;
-  // Draw only these functions, all of them, and every arc between them.
-  const FunctionList *listed = nullptr;
+  // Draw only these functions, and every arc between them.
+  const FunctionList *list = nullptr;
 };
 
 struct View {
   // Positions in the profile, in the picture's order.
   std::vector<std::size_t> functions;
   std::vector<std::size_t> arcs;
-  // Whether it is a FunctionList's view, and then the role of each function
-  // of the profile that it lists.
-  bool listed = false;
+  // Per function of the profile, the name that the picture gives it: set
+  // for the drawn ones alone, and none of them alike.
+  std::vector<std::string> names;
+  // The thresholds and the limit that chose the functions, and how many
+  // functions that met the thresholds the limit left out.
+  double nodeThreshold = 0;
+  double edgeThreshold = 0;
+  std::size_t maxFunctions = 0;
+  std::size_t leftOut = 0;
+  // For a list's view, the role of each function of the profile that it
+  // draws; empty for a whole program's.
   std::vector<std::optional<Role>> roles;
 };
 
-// Every arc of the profile, and its functions: what call-graph arcs lists.
+// Every arc of the profile, and its functions, with gprof's names: what
+// call-graph arcs lists.
 View everyArc(const Profile &profile);
 
-// What to draw of the profile. A function named by --root or --leaf is drawn
-// whatever its weight. Throws ProfileError for a name that the profile lacks,
-// and for a list none of whose functions but main the profile names (it is
-// then another program's profile, or its names were left mangled).
-View chooseView(const Profile &profile, const Weights &weights, const PictureNames &names,
-                const ViewOptions &options);
+// What to draw of the profile. The functions that meet the thresholds are
+// taken the heaviest first, each with its heaviest caller, and that
+// caller's, up to one that is drawn already or has none, while the limit
+// allows; a function named by --root or --leaf is drawn whatever its weight.
+// Throws ProfileError for a name that the profile lacks, and for a list none
+// of whose functions but main the profile names (it is then another
+// program's profile, or its names were left mangled).
+View chooseView(const Profile &profile, const Weights &weights, const ViewOptions &options);
 
 #endif

@@ -384,6 +384,7 @@ class BlockReader {
       Cycle &cycle = profile_.cycles[cycleAt(line, named)];
       cycle.self = *self;
       cycle.children = *children;
+      cycle.totalPercent = *percent;
       cycle.calls = calls ? calls->first : 0;
       cycle.internalCalls = calls ? calls->second : 0;
       // Its callers' lines repeat the arcs that its members' blocks give.
@@ -399,6 +400,7 @@ class BlockReader {
     function.hasBlock = true;
     function.self = *self;
     function.children = *children;
+    function.totalPercent = *percent;
     function.calls = calls ? std::optional(calls->first) : std::nullopt;
     function.selfCalls = calls ? calls->second : 0;
     profile_.totalTime += function.self;
@@ -516,7 +518,7 @@ class BlockReader {
   std::size_t cycleOf(std::uint64_t number) {
     const auto [found, added] = cycleByNumber_.try_emplace(number, profile_.cycles.size());
     if (added) {
-      profile_.cycles.push_back({number, 0, 0, 0, 0, {}});
+      profile_.cycles.push_back({number, 0, 0, 0, 0, std::nullopt, {}});
     }
     return found->second;
   }
@@ -542,6 +544,100 @@ class BlockReader {
                      ", inside its call graph: it was cut off");
 }
 
+/* ============================== Flat profile ============================== */
+
+// A function's self time as the flat profile gives it, in per cent of the
+// program's, and its name there.
+struct FlatRow {
+  std::string name;
+  double selfPercent;
+};
+
+// The row of the flat profile on `line`, "6.05  1.49  0.09  3601  25.03
+// 25.03  length", or "5.00  0.01  0.01  main" for a function that gprof gives
+// no calls; nothing for a line of another shape.
+std::optional<FlatRow> flatRow(std::string_view line) {
+  std::string_view rest = line;
+  const std::optional<double> percent = decimal(nextField(rest));
+  if (!percent || !decimal(nextField(rest)) || !decimal(nextField(rest))) {
+    return std::nullopt;
+  }
+  std::string_view afterCalls = rest;
+  if (allDigits(nextField(afterCalls))) {
+    if (!decimal(nextField(afterCalls)) || !decimal(nextField(afterCalls))) {
+      return std::nullopt;
+    }
+    rest = afterCalls;
+  }
+  rest = trimmedStart(rest);
+  if (rest.empty()) {
+    return std::nullopt;
+  }
+  return FlatRow{std::string(rest), *percent};
+}
+
+// The name that a flat profile's row and the call graph share: without the
+// " [N]" index and " <cycle N>" that some forms of gprof's output add.
+std::string_view withoutIndexAndCycle(std::string_view name) {
+  for (const std::string_view opening : {std::string_view(" ["), cycleMark}) {
+    if (const std::size_t at = name.rfind(opening);
+        at != std::string_view::npos && at > 0 && (name.ends_with(']') || name.ends_with('>'))) {
+      name = name.substr(0, at);
+    }
+  }
+  return name;
+}
+
+// Gives the profile's functions the self per cents of the flat profile's
+// rows. A name that two functions share (two static functions of two files)
+// is left to their seconds: the flat profile does not tell them apart.
+void takeSelfPercents(Profile &profile, const std::vector<FlatRow> &rows) {
+  if (rows.empty()) {
+    return;
+  }
+  constexpr std::size_t shared = static_cast<std::size_t>(-1);
+  std::unordered_map<std::string_view, std::size_t> byName;
+  for (std::size_t f = 0; f < profile.functions.size(); ++f) {
+    const auto [found, added] = byName.try_emplace(profile.functions[f].name, f);
+    found->second = added ? f : shared;
+  }
+  for (const FlatRow &row : rows) {
+    const auto found = byName.find(withoutIndexAndCycle(row.name));
+    if (found != byName.end() && found->second != shared) {
+      profile.functions[found->second].selfPercent = row.selfPercent;
+    }
+  }
+}
+
+// The seconds that the call graph's granularity line states: "granularity:
+// each sample hit covers 2 byte(s) for 2.85% of 0.35 seconds"; 0 for one
+// that says "no time propagated", and nothing for another line.
+std::optional<double> statedSeconds(std::string_view line) {
+  if (!line.starts_with("granularity:")) {
+    return std::nullopt;
+  }
+  constexpr std::string_view of = " of ";
+  constexpr std::string_view seconds = " seconds";
+  const std::size_t at = line.rfind(of);
+  if (line.ends_with("no time propagated")) {
+    return 0.0;
+  }
+  if (at == std::string_view::npos || !line.ends_with(seconds)) {
+    return std::nullopt;
+  }
+  return decimal(line.substr(at + of.size(), line.size() - at - of.size() - seconds.size()));
+}
+
+// Throws the error for output that is not text, as no output of gprof is,
+// with what to run instead: a gmon.out itself starts with "gmon".
+[[noreturn]] void failNotText(std::string_view firstLine) {
+  const std::string_view run = ": run gprof PROGRAM gmon.out | call-graph dot";
+  throw ProfileError(firstLine.starts_with("gmon")
+                         ? "this is a profile as a program writes it (gmon.out), not gprof's "
+                           "output of it" + std::string(run)
+                         : "this is not text, as gprof's output is" + std::string(run));
+}
+
 }  // namespace
 
 /* ================================ Reading ================================= */
@@ -550,24 +646,45 @@ Profile readProfile(std::istream &gprofOutput) {
   Profile profile;
   BlockReader blocks(profile);
   LineReader lines(gprofOutput);
-  // Below its heading and the granularity note, the table starts with its
-  // column titles, and ends at an empty line (before gprof's explanation of
-  // it) or at the form feed before the index.
-  enum class Part { flatProfile, callGraphHeading, table, end } part = Part::flatProfile;
+  std::vector<FlatRow> flatRows;
+  std::optional<double> stated;
+  std::string firstLine;
+  // The flat profile's rows follow its column titles up to an empty line.
+  // Below the call graph's heading and the granularity note, the table
+  // starts with its column titles, and ends at an empty line (before gprof's
+  // explanation of it) or at the form feed before the index.
+  enum class Part { flatProfile, flatRows, callGraphHeading, table, end } part = Part::flatProfile;
   while (part != Part::end) {
     const std::optional<std::string_view> next = lines.next();
     if (!next) {
       break;
     }
+    if (lines.number() == 1) {
+      firstLine = next->substr(0, 4);
+    }
+    // gprof writes no NUL: a file with one is no output of gprof's.
+    if (part != Part::table && next->find('\0') != std::string_view::npos) {
+      failNotText(firstLine);
+    }
     const std::string_view body = trimmed(*next);
     const TableLine line(lines.number(), trimmedEnd(*next));
     switch (part) {
       case Part::flatProfile:
+      case Part::flatRows:
         if (body == "Call graph" || body == "Call graph (explanation follows)") {
           part = Part::callGraphHeading;
+        } else if (body.starts_with("time ") && body.ends_with(" name")) {
+          part = Part::flatRows;
+        } else if (body.empty()) {
+          part = Part::flatProfile;
+        } else if (part == Part::flatRows) {
+          if (std::optional<FlatRow> row = flatRow(body)) {
+            flatRows.push_back(std::move(*row));
+          }
         }
         break;
       case Part::callGraphHeading:
+        stated = stated ? stated : statedSeconds(body);
         part = body.starts_with("index % time") ? Part::table : part;
         break;
       case Part::table:
@@ -585,11 +702,13 @@ Profile readProfile(std::istream &gprofOutput) {
         break;
     }
   }
-  if (part == Part::flatProfile) {
+  if (part == Part::flatProfile || part == Part::flatRows) {
     throw ProfileError("gprof's output holds no call graph (no \"Call graph\" table)");
   }
   if (part != Part::end) {
     failCutOff(lines.number());
   }
+  takeSelfPercents(profile, flatRows);
+  profile.totalTime = stated.value_or(profile.totalTime);
   return profile;
 }

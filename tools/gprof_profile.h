@@ -9,7 +9,10 @@
 // function that gprof names only as a caller (a program's main, when its
 // entry lives in an uninstrumented library) is a function with its arcs.
 // A cycle's own block, "<cycle N as a whole> [I]", gives its totals; its
-// members are named "NAME <cycle N>".
+// members are named "NAME <cycle N>". gprof rounds its seconds to 10 ms but
+// works its per cents out from its samples: the reader keeps the call
+// graph's "% time" of each function, and the flat profile's, with its two
+// decimals, of its self time.
 #ifndef GPROF_PROFILE_H
 #define GPROF_PROFILE_H
 
@@ -40,9 +43,14 @@ struct Function {
   // copy.
   std::string_view name;
   std::uint64_t index = 0;
-  // Seconds spent in the function itself, and in its callees on its behalf.
+  // Seconds spent in the function itself, and in its callees on its behalf
+  // (for a member of a cycle, in its callees outside the cycle).
   double self = 0;
   double children = 0;
+  // In per cent of the program's time, as gprof prints them: the call
+  // graph's "% time" of self and children, and the flat profile's of self.
+  std::optional<double> totalPercent;
+  std::optional<double> selfPercent;
   // Calls from other functions, when gprof gives a count (it gives none for a
   // function with no block, or whose callers are all uninstrumented), and
   // calls from itself (the M of "N+M").
@@ -71,6 +79,8 @@ struct Cycle {
   std::uint64_t internalCalls = 0;
   double self = 0;
   double children = 0;
+  // The call graph's "% time" of the cycle as a whole.
+  std::optional<double> totalPercent;
   std::vector<std::size_t> members;
 };
 
@@ -84,8 +94,9 @@ struct Profile {
   // In the order of their callers' lines.
   std::vector<Arc> arcs;
   std::vector<Cycle> cycles;
-  // The time that gprof sampled, all functions' own time; 0 for a run too
-  // short for a sample ("no time accumulated").
+  // The seconds that gprof sampled, as its call graph's granularity line
+  // states them, or all functions' own time where it states none; 0 for a
+  // run too short for a sample ("no time accumulated").
   double totalTime = 0;
 };
 
@@ -93,10 +104,13 @@ struct Profile {
 // prints, and a bound on what a damaged file makes it hold.
 constexpr std::size_t maxLineLength = std::size_t{1} << 20;
 
-// Reads the call graph from gprof's whole output (its flat profile, its
-// explanations and its index are passed over). Throws ProfileError for output
-// with no call graph, output that ends before the graph does, a read error,
-// and the first line of the graph that is not one that gprof prints.
+// Reads the call graph from gprof's whole output, and the self time of each
+// of its functions from the flat profile before it, where there is one and
+// it names the function alone (its explanations and its index are passed
+// over). Throws ProfileError for output with no call graph, output that is
+// not text (a gmon.out itself, say), output that ends before the graph
+// does, a read error, and the first line of the graph that is not one that
+// gprof prints.
 Profile readProfile(std::istream &gprofOutput);
 
 #endif

@@ -1,0 +1,197 @@
+// function_names_test.cpp: tests of the names that call-graph's pictures
+// give functions: each form of a demangled name, the choice of the form that
+// tells drawn functions apart, and the lines of a box's name.
+
+#include "function_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gprof_output.h"
+
+namespace {
+
+/* --------------------------------- Forms --------------------------------- */
+
+struct FormsCase {
+  std::string demangled;
+  std::string plain;
+  std::string withParameters;
+  std::string withTemplateArguments;
+};
+
+std::ostream &operator<<(std::ostream &out, const FormsCase &c) { return out << c.demangled; }
+
+class NameFormsTest : public testing::TestWithParam<FormsCase> {};
+
+// Tests that each form leaves out what it should of a name as gprof
+// demangles it, and keeps operators, lambdas, the anonymous namespace, ABI
+// tags and clones whole.
+TEST_P(NameFormsTest, LeavesOutWhatTheFormLeavesOut) {
+  const FormsCase &c = GetParam();
+  EXPECT_EQ(c.plain, nameIn(c.demangled, NameForm::plain));
+  EXPECT_EQ(c.withParameters, nameIn(c.demangled, NameForm::withParameters));
+  EXPECT_EQ(c.withTemplateArguments, nameIn(c.demangled, NameForm::withTemplateArguments));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DemangledNames, NameFormsTest,
+    testing::ValuesIn(std::vector<FormsCase>{
+        // C, and names that are not demangled.
+        {"main", "main", "main", "main"},
+        {"_Z11racineCarrei", "_Z11racineCarrei", "_Z11racineCarrei", "_Z11racineCarrei"},
+        {"racineCarre(int)", "racineCarre", "racineCarre(int)", "racineCarre(int)"},
+        // Qualifiers after the parameters, classes and namespaces.
+        {"S::get() const &", "S::get", "S::get() const &", "S::get() const &"},
+        {"app::detail::Registry::runAll() const", "app::detail::Registry::runAll",
+         "app::detail::Registry::runAll() const", "app::detail::Registry::runAll() const"},
+        {"Foo::~Foo()", "Foo::~Foo", "Foo::~Foo()", "Foo::~Foo()"},
+        // Templates of classes and functions, with return types.
+        {"std::vector<int, std::allocator<int> >::push_back(int&&)", "std::vector<…>::push_back",
+         "std::vector<…>::push_back(int&&)",
+         "std::vector<int, std::allocator<int> >::push_back(int&&)"},
+        {"int convert<int>(int)", "convert<…>", "convert<…>(int)", "convert<int>(int)"},
+        {"int std::__invoke_impl<int, main::{lambda(int)#1}&, int>(std::__invoke_other, "
+         "main::{lambda(int)#1}&, int&&)",
+         "std::__invoke_impl<…>",
+         "std::__invoke_impl<…>(std::__invoke_other, main::{lambda(int)#1}&, int&&)",
+         "std::__invoke_impl<int, main::{lambda(int)#1}&, int>(std::__invoke_other, "
+         "main::{lambda(int)#1}&, int&&)"},
+        {"std::enable_if<is_invocable_r_v<int, F&, int>, int>::type std::__invoke_r<int, F&, "
+         "int>(F&, int&&)",
+         "std::__invoke_r<…>", "std::__invoke_r<…>(F&, int&&)", "std::__invoke_r<int, F&, int>(F&, int&&)"},
+        {"std::unique_ptr<Foo, std::default_delete<Foo> >::operator*() const",
+         "std::unique_ptr<…>::operator*", "std::unique_ptr<…>::operator*() const",
+         "std::unique_ptr<Foo, std::default_delete<Foo> >::operator*() const"},
+        // Operators, whose brackets open nothing.
+        {"Printer::operator<<(long)", "Printer::operator<<", "Printer::operator<<(long)",
+         "Printer::operator<<(long)"},
+        {"app::detail::Box<int>::operator<(app::detail::Box<int> const&) const",
+         "app::detail::Box<…>::operator<",
+         "app::detail::Box<…>::operator<(app::detail::Box<int> const&) const",
+         "app::detail::Box<int>::operator<(app::detail::Box<int> const&) const"},
+        {"Handle::operator->()", "Handle::operator->", "Handle::operator->()",
+         "Handle::operator->()"},
+        {"std::function<int (int)>::operator()(int) const", "std::function<…>::operator()",
+         "std::function<…>::operator()(int) const",
+         "std::function<int (int)>::operator()(int) const"},
+        {"bool std::operator< <char, std::char_traits<char> >(std::string const&, char const*)",
+         "std::operator< <…>", "std::operator< <…>(std::string const&, char const*)",
+         "std::operator< <char, std::char_traits<char> >(std::string const&, char const*)"},
+        {"bool __gnu_cxx::operator!=<int const*>(It const&, It const&)", "__gnu_cxx::operator!=<…>",
+         "__gnu_cxx::operator!=<…>(It const&, It const&)",
+         "__gnu_cxx::operator!=<int const*>(It const&, It const&)"},
+        {"operator<=>(A const&, A const&)", "operator<=>", "operator<=>(A const&, A const&)",
+         "operator<=>(A const&, A const&)"},
+        {"operator new(unsigned long, void*)", "operator new", "operator new(unsigned long, void*)",
+         "operator new(unsigned long, void*)"},
+        {"operator delete[](void*)", "operator delete[]", "operator delete[](void*)",
+         "operator delete[](void*)"},
+        {"operator\"\" _km(unsigned long long)", "operator\"\" _km",
+         "operator\"\" _km(unsigned long long)", "operator\"\" _km(unsigned long long)"},
+        {"S::operator int() const", "S::operator int", "S::operator int() const",
+         "S::operator int() const"},
+        {"S::operator void (*)()() const", "S::operator void (*)()", "S::operator void (*)()() const",
+         "S::operator void (*)()() const"},
+        // Lambdas, the anonymous namespace, ABI tags and clones.
+        {"main::{lambda(int)#1}::operator()(int) const", "main::{lambda(int)#1}::operator()",
+         "main::{lambda(int)#1}::operator()(int) const",
+         "main::{lambda(int)#1}::operator()(int) const"},
+        {"(anonymous namespace)::hidden(int)", "(anonymous namespace)::hidden",
+         "(anonymous namespace)::hidden(int)", "(anonymous namespace)::hidden(int)"},
+        {"label[abi:cxx11](int)", "label[abi:cxx11]", "label[abi:cxx11](int)",
+         "label[abi:cxx11](int)"},
+        {"f(int) [clone .part.0] [clone .cold]", "f [clone .part.0] [clone .cold]",
+         "f(int) [clone .part.0] [clone .cold]", "f(int) [clone .part.0] [clone .cold]"},
+        // Functions that return a pointer to a function.
+        {"int (*stepFor<double>(double))(int)", "stepFor<…>", "stepFor<…>(double)",
+         "stepFor<double>(double)"},
+        {"void (*signal(int, void (*)(int)))(int)", "signal", "signal(int, void (*)(int))",
+         "signal(int, void (*)(int))"},
+    }));
+
+// Tests that a function is named by gprof's name and by each of its forms.
+TEST(NamesTest, NamesAFunctionByAnyForm) {
+  Function function;
+  function.name = "int convert<int>(int)";
+  for (const char *name : {"int convert<int>(int)", "convert<…>", "convert<…>(int)",
+                           "convert<int>(int)"}) {
+    EXPECT_TRUE(names(name, function)) << name;
+  }
+  for (const char *name : {"convert", "convert<long>(int)", "int"}) {
+    EXPECT_FALSE(names(name, function)) << name;
+  }
+}
+
+/* ---------------------------- Distinct names ----------------------------- */
+
+// Tests that drawn functions keep their plain names unless two of them would
+// share one, and then take what tells them apart: the parameters for
+// overloads, the template arguments for instances of one template, gprof's
+// index for functions that gprof names alike (a class's two destructors, two
+// files' static functions).
+TEST(DistinctNamesTest, AddBackOnlyWhatTellsFunctionsApart) {
+  const Profile profile = read(
+      "\t\t\tCall graph\n\ngranularity: each sample hit covers 2 byte(s) no time propagated\n\n"
+      "index % time    self  children    called     name\n"
+      "[1]      0.0    0.00    0.00       1         f(int) [1]\n"
+      "-----------------------------------------------\n"
+      "[2]      0.0    0.00    0.00       1         f(double) [2]\n"
+      "-----------------------------------------------\n"
+      "[3]      0.0    0.00    0.00       1         int convert<int>(int) [3]\n"
+      "-----------------------------------------------\n"
+      "[4]      0.0    0.00    0.00       1         long convert<long>(int) [4]\n"
+      "-----------------------------------------------\n"
+      "[5]      0.0    0.00    0.00       1         Foo::~Foo() [5]\n"
+      "-----------------------------------------------\n"
+      "[6]      0.0    0.00    0.00       1         Foo::~Foo() [6]\n"
+      "-----------------------------------------------\n"
+      "[7]      0.0    0.00    0.00       1         std::vector<int>::size() const [7]\n"
+      "-----------------------------------------------\n"
+      "[8]      0.0    0.00    0.00       1         main [8]\n"
+      "-----------------------------------------------\n"
+      "\f\n");
+  EXPECT_EQ((std::vector<std::string>{"f(int)", "f(double)", "convert<int>(int)",
+                                      "convert<long>(int)", "Foo::~Foo() [5]", "Foo::~Foo() [6]",
+                                      "std::vector<…>::size", "main"}),
+            distinctNames(profile, {0, 1, 2, 3, 4, 5, 6, 7}));
+  // Drawn alone, each keeps its plain name.
+  EXPECT_EQ((std::vector<std::string>{"f", "convert<…>", "Foo::~Foo"}),
+            distinctNames(profile, {0, 2, 4}));
+}
+
+/* --------------------------------- Lines --------------------------------- */
+
+struct LinesCase {
+  std::string name;
+  std::vector<std::string> lines;
+};
+
+std::ostream &operator<<(std::ostream &out, const LinesCase &c) { return out << c.name; }
+
+class WrappedTest : public testing::TestWithParam<LinesCase> {};
+
+// Tests that a name is broken after "::" and ", " into lines of 40
+// characters at most, a longer piece on a line of its own.
+TEST_P(WrappedTest, BreaksAfterScopesAndCommas) {
+  const std::vector<std::string_view> lines = wrapped(GetParam().name, 40);
+  EXPECT_EQ(GetParam().lines, std::vector<std::string>(lines.begin(), lines.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WrappedTest,
+    testing::ValuesIn(std::vector<LinesCase>{
+        {"main", {"main"}},
+        {"app::detail::Registry::runAll", {"app::detail::Registry::runAll"}},
+        {"testing::internal::HandleExceptionsInMethodIfSupported<…>",
+         {"testing::internal::", "HandleExceptionsInMethodIfSupported<…>"}},
+        {std::string(50, 'x') + "::f", {std::string(50, 'x') + "::", "f"}},
+        // "…" is one character of three bytes.
+        {"std::vector<…>::_M_realloc_insert<…>::f", {"std::vector<…>::_M_realloc_insert<…>::f"}},
+        {"std::vector<…>::_M_realloc_insert<…>(iterator, std::allocator<int> const&)",
+         {"std::vector<…>::", "_M_realloc_insert<…>(iterator, std::", "allocator<int> const&)"}},
+    }));
+
+}  // namespace

@@ -1,0 +1,294 @@
+// function_names.cpp: the parts of a demangled name, the forms that a
+// picture gives it, the choice of the form that tells drawn functions
+// apart, and the lines of a box's name.
+//
+// A demangled function name is, from its start: a return type (for a
+// function template's instance), the qualified name with its template
+// arguments, the parameter list with its qualifiers, and clone suffixes:
+//   int std::__invoke_impl<int, F&>(std::__invoke_other, F&) const [clone .cold]
+// A function that returns a pointer to a function holds its name inside the
+// return type: "int (*stepFor<double>(double))(int)". Operators hold
+// brackets that open nothing ("operator<", "operator()"), and are read as
+// one token.
+
+#include "function_names.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+/* ================================= Parts ================================== */
+
+namespace {
+
+// A demangled name cut into the parts that the forms take or leave.
+struct NameParts {
+  // "std::vector<int>::push_back", template arguments included.
+  std::string_view qualified;
+  // "(int&&) const", or empty for a name without a parameter list.
+  std::string_view parameters;
+  // " [clone .part.0]", or empty.
+  std::string_view clones;
+};
+
+bool isIdentifierCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The operators that a demangled name spells with punctuation, the longer
+// before those that begin them.
+constexpr std::array<std::string_view, 38> operatorSymbols = {
+    "()",  "[]", "->*", "->", "<=>", "<<=", ">>=", "<<", ">>", "<=", ">=", "==", "!=",
+    "&&",  "||", "++",  "--", "+=",  "-=",  "*=",  "/=", "%=", "&=", "|=", "^=", "<",
+    ">",   "+",  "-",   "*",  "/",   "%",   "^",   "&",  "|",  "~",  "!",  "="};
+
+// Where the operator that starts at `at` ("operator<<", "operator new[]",
+// "operator\"\" _km", "operator int") ends, with the blank before template
+// arguments that follow it ("operator<< <char>"); `at` itself when no
+// operator starts there. A conversion's type runs to the end of `text`,
+// which is where the parameter list began.
+std::size_t endOfOperator(std::string_view text, std::size_t at) {
+  constexpr std::string_view keyword = "operator";
+  if (text.compare(at, keyword.size(), keyword) != 0 ||
+      (at > 0 && isIdentifierCharacter(text[at - 1]))) {
+    return at;
+  }
+  std::size_t end = at + keyword.size();
+  if (end < text.size() && isIdentifierCharacter(text[end])) {
+    return at;
+  }
+  const std::string_view rest = text.substr(end);
+  if (rest.starts_with("\"\"")) {
+    end += 2;
+    while (end < text.size() && (text[end] == ' ' || isIdentifierCharacter(text[end]))) {
+      ++end;
+    }
+  } else if (rest.starts_with(' ')) {
+    bool word = false;
+    for (const std::string_view name : {" new[]", " delete[]", " new", " delete", " co_await"}) {
+      if (!word && rest.starts_with(name)) {
+        end += name.size();
+        word = true;
+      }
+    }
+    if (!word) {
+      return text.size();
+    }
+  } else {
+    const auto *symbol = std::find_if(operatorSymbols.begin(), operatorSymbols.end(),
+                                      [&](std::string_view s) { return rest.starts_with(s); });
+    end += symbol != operatorSymbols.end() ? symbol->size() : 0;
+  }
+  return text.compare(end, 2, " <") == 0 ? end + 1 : end;
+}
+
+// Calls `visit(position, depth)` for each character of `text` but those of
+// operators, with the depth of the brackets around it: <>, (), [] and {}.
+// The visit returns false to stop.
+template <typename Visit>
+void scanBrackets(std::string_view text, Visit visit) {
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (const std::size_t end = endOfOperator(text, i); end != i) {
+      i = end - 1;
+      continue;
+    }
+    const char c = text[i];
+    const bool closes = c == '>' || c == ')' || c == ']' || c == '}';
+    depth -= closes && depth > 0 ? 1 : 0;
+    if (!visit(i, depth)) {
+      return;
+    }
+    depth += c == '<' || c == '(' || c == '[' || c == '{' ? 1 : 0;
+  }
+}
+
+// The position of the '(' that the ')' at the end of `text` closes, or npos.
+std::size_t openingOfLastGroup(std::string_view text) {
+  int depth = 0;
+  for (std::size_t i = text.size(); i-- > 0;) {
+    depth += text[i] == ')' ? 1 : text[i] == '(' ? -1 : 0;
+    if (depth == 0) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// `text` without the qualifiers that may follow a parameter list.
+std::string_view withoutQualifiers(std::string_view text) {
+  for (std::string_view before; before != text;) {
+    before = text;
+    for (const std::string_view qualifier : {"const", "volatile", "noexcept", "&"}) {
+      if (text.ends_with(qualifier)) {
+        text.remove_suffix(qualifier.size());
+      }
+    }
+    while (text.ends_with(' ')) {
+      text.remove_suffix(1);
+    }
+  }
+  return text;
+}
+
+NameParts partsOf(std::string_view name) {
+  NameParts parts;
+  if (const std::size_t clone = name.find(" [clone ");
+      clone != std::string_view::npos && name.ends_with(']')) {
+    parts.clones = name.substr(clone);
+    name = name.substr(0, clone);
+  }
+  const std::string_view unqualified = withoutQualifiers(name);
+  std::string_view head = name;
+  if (unqualified.ends_with(')')) {
+    const std::size_t opening = openingOfLastGroup(unqualified);
+    if (opening == std::string_view::npos || opening == 0) {
+      parts.qualified = name;
+      return parts;
+    }
+    head = name.substr(0, opening);
+    parts.parameters = name.substr(opening);
+    // A pointer to a function returned: "int (*NAME(PARAMETERS))(int)".
+    if (head.ends_with(')')) {
+      const std::size_t inner = openingOfLastGroup(head);
+      if (inner != std::string_view::npos && inner + 2 < head.size() &&
+          (head[inner + 1] == '*' || head[inner + 1] == '&')) {
+        NameParts innerParts = partsOf(head.substr(inner + 2, head.size() - inner - 3));
+        innerParts.clones = parts.clones;
+        return innerParts;
+      }
+    }
+  }
+  // The qualified name follows the last blank outside brackets, which ends
+  // the return type.
+  std::size_t start = 0;
+  scanBrackets(head, [&](std::size_t i, int depth) {
+    start = head[i] == ' ' && depth == 0 ? i + 1 : start;
+    return true;
+  });
+  parts.qualified = head.substr(start);
+  return parts;
+}
+
+// `qualified` with each template argument list outside brackets as "<…>":
+// "std::map<int, long>::find" gives "std::map<…>::find".
+std::string withoutTemplateArguments(std::string_view qualified) {
+  std::string shown;
+  std::size_t copied = 0;
+  std::size_t opened = std::string_view::npos;
+  scanBrackets(qualified, [&](std::size_t i, int depth) {
+    if (qualified[i] == '<' && depth == 0) {
+      shown.append(qualified.substr(copied, i - copied)).append("<…>");
+      opened = i;
+    } else if (qualified[i] == '>' && depth == 0 && opened != std::string_view::npos) {
+      copied = i + 1;
+      opened = std::string_view::npos;
+    }
+    return true;
+  });
+  if (opened == std::string_view::npos) {
+    shown.append(qualified.substr(copied));
+  }
+  return shown;
+}
+
+}  // namespace
+
+std::string nameIn(std::string_view demangled, NameForm form) {
+  const NameParts parts = partsOf(demangled);
+  std::string name = form == NameForm::withTemplateArguments
+                         ? std::string(parts.qualified)
+                         : withoutTemplateArguments(parts.qualified);
+  if (form != NameForm::plain) {
+    name.append(parts.parameters);
+  }
+  return name.append(parts.clones);
+}
+
+bool names(std::string_view wanted, const Function &function) {
+  if (wanted == function.name) {
+    return true;
+  }
+  for (const NameForm form :
+       {NameForm::plain, NameForm::withParameters, NameForm::withTemplateArguments}) {
+    if (wanted == nameIn(function.name, form)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/* ============================= Distinct names ============================= */
+
+std::vector<std::string> distinctNames(const Profile &profile,
+                                       const std::vector<std::size_t> &functions) {
+  constexpr int indexed = 3;
+  std::vector<int> forms(functions.size(), 0);
+  std::vector<std::string> shown(functions.size());
+  const auto show = [&](std::size_t i) {
+    const Function &function = profile.functions[functions[i]];
+    shown[i] = forms[i] < indexed
+                   ? nameIn(function.name, static_cast<NameForm>(forms[i]))
+                   : nameIn(function.name, NameForm::withTemplateArguments) + " [" +
+                         std::to_string(function.index) + "]";
+  };
+  for (std::size_t i = 0; i < functions.size(); ++i) {
+    show(i);
+  }
+  // Each round gives the functions that still share a name the next form:
+  // three rounds at most, as gprof's indices tell every function apart.
+  for (bool shared = true; shared;) {
+    std::unordered_map<std::string_view, std::size_t> sharing;
+    for (const std::string &name : shown) {
+      ++sharing[name];
+    }
+    std::vector<std::size_t> raised;
+    for (std::size_t i = 0; i < functions.size(); ++i) {
+      if (sharing[shown[i]] > 1 && forms[i] < indexed) {
+        raised.push_back(i);
+      }
+    }
+    for (const std::size_t i : raised) {
+      ++forms[i];
+      show(i);
+    }
+    shared = !raised.empty();
+  }
+  return shown;
+}
+
+/* ================================= Lines ================================== */
+
+namespace {
+
+// The characters of UTF-8 `text`: its bytes but those that continue one.
+std::size_t charactersOf(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xc0U) != 0x80U;
+  }));
+}
+
+}  // namespace
+
+std::vector<std::string_view> wrapped(std::string_view name, std::size_t width) {
+  // The pieces end after each "::" and ", ".
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i + 1 < name.size(); ++i) {
+    if ((name[i] == ':' && name[i + 1] == ':') || (name[i] == ',' && name[i + 1] == ' ')) {
+      pieces.push_back(name.substr(start, i + 2 - start));
+      start = i + 2;
+      ++i;
+    }
+  }
+  pieces.push_back(name.substr(start));
+  std::vector<std::string_view> lines;
+  for (const std::string_view piece : pieces) {
+    if (!lines.empty() && charactersOf(lines.back()) + charactersOf(piece) <= width) {
+      lines.back() = std::string_view(lines.back().data(), lines.back().size() + piece.size());
+    } else if (!piece.empty()) {
+      lines.push_back(piece);
+    }
+  }
+  return lines;
+}
