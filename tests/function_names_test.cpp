@@ -18,109 +18,102 @@ namespace {
 struct FormsCase {
   std::string demangled;
   std::string plain;
-  std::string withParameters;
-  std::string withTemplateArguments;
+  std::vector<std::string> fuller;
 };
 
 std::ostream &operator<<(std::ostream &out, const FormsCase &c) { return out << c.demangled; }
 
 class NameFormsTest : public testing::TestWithParam<FormsCase> {};
 
-// Tests that each form leaves out what it should of a name as gprof
-// demangles it, and keeps operators, lambdas, the anonymous namespace, ABI
-// tags and clones whole.
-TEST_P(NameFormsTest, LeavesOutWhatTheFormLeavesOut) {
-  const FormsCase &c = GetParam();
-  EXPECT_EQ(c.plain, nameIn(c.demangled, NameForm::plain));
-  EXPECT_EQ(c.withParameters, nameIn(c.demangled, NameForm::withParameters));
-  EXPECT_EQ(c.withTemplateArguments, nameIn(c.demangled, NameForm::withTemplateArguments));
+// Tests that the plain form leaves out template arguments, parameters and
+// return type, keeping operators, lambdas, the anonymous namespace, ABI tags
+// and clones whole, and that the fuller forms add back the parameters, then
+// the template arguments a level at a time.
+TEST_P(NameFormsTest, LeaveOutWhatTheFormLeavesOut) {
+  EXPECT_EQ(GetParam().plain, plainName(GetParam().demangled));
+  EXPECT_EQ(GetParam().fuller, fullerNames(GetParam().demangled));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     DemangledNames, NameFormsTest,
     testing::ValuesIn(std::vector<FormsCase>{
         // C, and names that are not demangled.
-        {"main", "main", "main", "main"},
-        {"_Z11racineCarrei", "_Z11racineCarrei", "_Z11racineCarrei", "_Z11racineCarrei"},
-        {"racineCarre(int)", "racineCarre", "racineCarre(int)", "racineCarre(int)"},
+        {"main", "main", {"main"}},
+        {"_Z11racineCarrei", "_Z11racineCarrei", {"_Z11racineCarrei"}},
+        {"racineCarre(int)", "racineCarre", {"racineCarre(int)"}},
         // Qualifiers after the parameters, classes and namespaces.
-        {"S::get() const &", "S::get", "S::get() const &", "S::get() const &"},
+        {"S::get() const &", "S::get", {"S::get() const &"}},
         {"app::detail::Registry::runAll() const", "app::detail::Registry::runAll",
-         "app::detail::Registry::runAll() const", "app::detail::Registry::runAll() const"},
-        {"Foo::~Foo()", "Foo::~Foo", "Foo::~Foo()", "Foo::~Foo()"},
+         {"app::detail::Registry::runAll() const"}},
+        {"Foo::~Foo()", "Foo::~Foo", {"Foo::~Foo()"}},
         // Templates of classes and functions, with return types.
-        {"std::vector<int, std::allocator<int> >::push_back(int&&)", "std::vector<…>::push_back",
-         "std::vector<…>::push_back(int&&)",
-         "std::vector<int, std::allocator<int> >::push_back(int&&)"},
-        {"int convert<int>(int)", "convert<…>", "convert<…>(int)", "convert<int>(int)"},
-        {"int std::__invoke_impl<int, main::{lambda(int)#1}&, int>(std::__invoke_other, "
-         "main::{lambda(int)#1}&, int&&)",
-         "std::__invoke_impl<…>",
-         "std::__invoke_impl<…>(std::__invoke_other, main::{lambda(int)#1}&, int&&)",
-         "std::__invoke_impl<int, main::{lambda(int)#1}&, int>(std::__invoke_other, "
-         "main::{lambda(int)#1}&, int&&)"},
+        {"std::vector<int, std::allocator<int> >::push_back(int&&)",
+         "std::vector<…>::push_back",
+         {"std::vector<…>::push_back(int&&)", "std::vector<int, std::allocator<…> >::push_back(int&&)",
+          "std::vector<int, std::allocator<int> >::push_back(int&&)"}},
+        {"int convert<int>(int)", "convert<…>", {"convert<…>(int)", "convert<int>(int)"}},
         {"std::enable_if<is_invocable_r_v<int, F&, int>, int>::type std::__invoke_r<int, F&, "
          "int>(F&, int&&)",
-         "std::__invoke_r<…>", "std::__invoke_r<…>(F&, int&&)", "std::__invoke_r<int, F&, int>(F&, int&&)"},
+         "std::__invoke_r<…>",
+         {"std::__invoke_r<…>(F&, int&&)", "std::__invoke_r<int, F&, int>(F&, int&&)"}},
+        {"void f<std::vector<int> >(std::map<int, long>&)", "f<…>",
+         {"f<…>(std::map<…>&)", "f<std::vector<…> >(std::map<int, long>&)",
+          "f<std::vector<int> >(std::map<int, long>&)"}},
         {"std::unique_ptr<Foo, std::default_delete<Foo> >::operator*() const",
-         "std::unique_ptr<…>::operator*", "std::unique_ptr<…>::operator*() const",
-         "std::unique_ptr<Foo, std::default_delete<Foo> >::operator*() const"},
+         "std::unique_ptr<…>::operator*",
+         {"std::unique_ptr<…>::operator*() const",
+          "std::unique_ptr<Foo, std::default_delete<…> >::operator*() const",
+          "std::unique_ptr<Foo, std::default_delete<Foo> >::operator*() const"}},
         // Operators, whose brackets open nothing.
-        {"Printer::operator<<(long)", "Printer::operator<<", "Printer::operator<<(long)",
-         "Printer::operator<<(long)"},
-        {"app::detail::Box<int>::operator<(app::detail::Box<int> const&) const",
-         "app::detail::Box<…>::operator<",
-         "app::detail::Box<…>::operator<(app::detail::Box<int> const&) const",
-         "app::detail::Box<int>::operator<(app::detail::Box<int> const&) const"},
-        {"Handle::operator->()", "Handle::operator->", "Handle::operator->()",
-         "Handle::operator->()"},
+        {"Printer::operator<<(long)", "Printer::operator<<", {"Printer::operator<<(long)"}},
+        {"app::Box<int>::operator<(app::Box<int> const&) const", "app::Box<…>::operator<",
+         {"app::Box<…>::operator<(app::Box<…> const&) const",
+          "app::Box<int>::operator<(app::Box<int> const&) const"}},
+        {"Handle::operator->()", "Handle::operator->", {"Handle::operator->()"}},
         {"std::function<int (int)>::operator()(int) const", "std::function<…>::operator()",
-         "std::function<…>::operator()(int) const",
-         "std::function<int (int)>::operator()(int) const"},
-        {"bool std::operator< <char, std::char_traits<char> >(std::string const&, char const*)",
-         "std::operator< <…>", "std::operator< <…>(std::string const&, char const*)",
-         "std::operator< <char, std::char_traits<char> >(std::string const&, char const*)"},
-        {"bool __gnu_cxx::operator!=<int const*>(It const&, It const&)", "__gnu_cxx::operator!=<…>",
-         "__gnu_cxx::operator!=<…>(It const&, It const&)",
-         "__gnu_cxx::operator!=<int const*>(It const&, It const&)"},
-        {"operator<=>(A const&, A const&)", "operator<=>", "operator<=>(A const&, A const&)",
-         "operator<=>(A const&, A const&)"},
-        {"operator new(unsigned long, void*)", "operator new", "operator new(unsigned long, void*)",
-         "operator new(unsigned long, void*)"},
-        {"operator delete[](void*)", "operator delete[]", "operator delete[](void*)",
-         "operator delete[](void*)"},
+         {"std::function<…>::operator()(int) const",
+          "std::function<int (int)>::operator()(int) const"}},
+        {"bool std::operator< <char>(std::string const&, char const*)", "std::operator< <…>",
+         {"std::operator< <…>(std::string const&, char const*)",
+          "std::operator< <char>(std::string const&, char const*)"}},
+        {"bool __gnu_cxx::operator!=<int const*>(It const&, It const&)",
+         "__gnu_cxx::operator!=<…>",
+         {"__gnu_cxx::operator!=<…>(It const&, It const&)",
+          "__gnu_cxx::operator!=<int const*>(It const&, It const&)"}},
+        {"operator<=>(A const&, A const&)", "operator<=>", {"operator<=>(A const&, A const&)"}},
+        {"operator new(unsigned long, void*)", "operator new",
+         {"operator new(unsigned long, void*)"}},
+        {"operator delete[](void*)", "operator delete[]", {"operator delete[](void*)"}},
         {"operator\"\" _km(unsigned long long)", "operator\"\" _km",
-         "operator\"\" _km(unsigned long long)", "operator\"\" _km(unsigned long long)"},
-        {"S::operator int() const", "S::operator int", "S::operator int() const",
-         "S::operator int() const"},
-        {"S::operator void (*)()() const", "S::operator void (*)()", "S::operator void (*)()() const",
-         "S::operator void (*)()() const"},
+         {"operator\"\" _km(unsigned long long)"}},
+        {"S::operator int() const", "S::operator int", {"S::operator int() const"}},
+        {"S::operator void (*)()() const", "S::operator void (*)()",
+         {"S::operator void (*)()() const"}},
         // Lambdas, the anonymous namespace, ABI tags and clones.
-        {"main::{lambda(int)#1}::operator()(int) const", "main::{lambda(int)#1}::operator()",
-         "main::{lambda(int)#1}::operator()(int) const",
-         "main::{lambda(int)#1}::operator()(int) const"},
+        {"main::{lambda(std::vector<int>)#1}::operator()(int) const",
+         "main::{lambda(std::vector<int>)#1}::operator()",
+         {"main::{lambda(std::vector<int>)#1}::operator()(int) const"}},
         {"(anonymous namespace)::hidden(int)", "(anonymous namespace)::hidden",
-         "(anonymous namespace)::hidden(int)", "(anonymous namespace)::hidden(int)"},
-        {"label[abi:cxx11](int)", "label[abi:cxx11]", "label[abi:cxx11](int)",
-         "label[abi:cxx11](int)"},
+         {"(anonymous namespace)::hidden(int)"}},
+        {"label[abi:cxx11](int)", "label[abi:cxx11]", {"label[abi:cxx11](int)"}},
         {"f(int) [clone .part.0] [clone .cold]", "f [clone .part.0] [clone .cold]",
-         "f(int) [clone .part.0] [clone .cold]", "f(int) [clone .part.0] [clone .cold]"},
+         {"f(int) [clone .part.0] [clone .cold]"}},
         // Functions that return a pointer to a function.
-        {"int (*stepFor<double>(double))(int)", "stepFor<…>", "stepFor<…>(double)",
-         "stepFor<double>(double)"},
-        {"void (*signal(int, void (*)(int)))(int)", "signal", "signal(int, void (*)(int))",
-         "signal(int, void (*)(int))"},
+        {"int (*stepFor<double>(double))(int)", "stepFor<…>",
+         {"stepFor<…>(double)", "stepFor<double>(double)"}},
+        {"void (*signal(int, void (*)(int)))(int)", "signal", {"signal(int, void (*)(int))"}},
     }));
 
 // Tests that a function is named by gprof's name and by each of its forms.
 TEST(NamesTest, NamesAFunctionByAnyForm) {
   Function function;
   function.name = "int convert<int>(int)";
+  function.index = 12;
   for (const char *name : {"int convert<int>(int)", "convert<…>", "convert<…>(int)",
-                           "convert<int>(int)"}) {
+                           "convert<int>(int)", "convert<…> [12]"}) {
     EXPECT_TRUE(names(name, function)) << name;
   }
-  for (const char *name : {"convert", "convert<long>(int)", "int"}) {
+  for (const char *name : {"convert", "convert<long>(int)", "int", "convert<…> [13]"}) {
     EXPECT_FALSE(names(name, function)) << name;
   }
 }
@@ -131,7 +124,8 @@ TEST(NamesTest, NamesAFunctionByAnyForm) {
 // share one, and then take what tells them apart: the parameters for
 // overloads, the template arguments for instances of one template, gprof's
 // index for functions that gprof names alike (a class's two destructors, two
-// files' static functions).
+// files' static functions) and for those that only template arguments of
+// more than three lines tell apart.
 TEST(DistinctNamesTest, AddBackOnlyWhatTellsFunctionsApart) {
   const Profile profile = read(
       "\t\t\tCall graph\n\ngranularity: each sample hit covers 2 byte(s) no time propagated\n\n"
@@ -152,11 +146,15 @@ TEST(DistinctNamesTest, AddBackOnlyWhatTellsFunctionsApart) {
       "-----------------------------------------------\n"
       "[8]      0.0    0.00    0.00       1         main [8]\n"
       "-----------------------------------------------\n"
+      "[9]      0.0    0.00    0.00       1         void g<" + std::string(120, 'a') + ">() [9]\n"
+      "-----------------------------------------------\n"
+      "[10]     0.0    0.00    0.00       1         void g<" + std::string(120, 'b') + ">() [10]\n"
+      "-----------------------------------------------\n"
       "\f\n");
   EXPECT_EQ((std::vector<std::string>{"f(int)", "f(double)", "convert<int>(int)",
-                                      "convert<long>(int)", "Foo::~Foo() [5]", "Foo::~Foo() [6]",
-                                      "std::vector<…>::size", "main"}),
-            distinctNames(profile, {0, 1, 2, 3, 4, 5, 6, 7}));
+                                      "convert<long>(int)", "Foo::~Foo [5]", "Foo::~Foo [6]",
+                                      "std::vector<…>::size", "main", "g<…> [9]", "g<…> [10]"}),
+            distinctNames(profile, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
   // Drawn alone, each keeps its plain name.
   EXPECT_EQ((std::vector<std::string>{"f", "convert<…>", "Foo::~Foo"}),
             distinctNames(profile, {0, 2, 4}));

@@ -170,89 +170,123 @@ NameParts partsOf(std::string_view name) {
   return parts;
 }
 
-// `qualified` with each template argument list outside brackets as "<…>":
-// "std::map<int, long>::find" gives "std::map<…>::find".
-std::string withoutTemplateArguments(std::string_view qualified) {
+// `text` with its template argument lists nested `depth` deep or deeper
+// as "<…>" ("std::map<int, long>::find" gives "std::map<…>::find" at depth 0):
+// those in lambdas' and ABI tags' brackets stay whole.
+std::string withTemplatesTo(std::string_view text, int depth) {
   std::string shown;
+  int templates = 0;
+  int others = 0;
   std::size_t copied = 0;
-  std::size_t opened = std::string_view::npos;
-  scanBrackets(qualified, [&](std::size_t i, int depth) {
-    if (qualified[i] == '<' && depth == 0) {
-      shown.append(qualified.substr(copied, i - copied)).append("<…>");
-      opened = i;
-    } else if (qualified[i] == '>' && depth == 0 && opened != std::string_view::npos) {
+  scanBrackets(text, [&](std::size_t i, int /*brackets*/) {
+    const char c = text[i];
+    if (c == '{' || c == '[') {
+      ++others;
+    } else if ((c == '}' || c == ']') && others > 0) {
+      --others;
+    } else if (c == '<' && others == 0 && templates++ == depth) {
+      shown.append(text.substr(copied, i - copied)).append("<…>");
+    } else if (c == '>' && others == 0 && templates > 0 && --templates == depth) {
       copied = i + 1;
-      opened = std::string_view::npos;
     }
     return true;
   });
-  if (opened == std::string_view::npos) {
-    shown.append(qualified.substr(copied));
-  }
-  return shown;
+  return templates > depth ? shown : shown.append(text.substr(copied));
+}
+
+// How deep the template argument lists of `text` nest.
+int templateDepthOf(std::string_view text) {
+  int depth = 0;
+  int deepest = 0;
+  scanBrackets(text, [&](std::size_t i, int /*brackets*/) {
+    depth += text[i] == '<' ? 1 : text[i] == '>' && depth > 0 ? -1 : 0;
+    deepest = std::max(deepest, depth);
+    return true;
+  });
+  return deepest;
 }
 
 }  // namespace
 
-std::string nameIn(std::string_view demangled, NameForm form) {
+std::string plainName(std::string_view demangled) {
   const NameParts parts = partsOf(demangled);
-  std::string name = form == NameForm::withTemplateArguments
-                         ? std::string(parts.qualified)
-                         : withoutTemplateArguments(parts.qualified);
-  if (form != NameForm::plain) {
-    name.append(parts.parameters);
-  }
-  return name.append(parts.clones);
+  return withTemplatesTo(parts.qualified, 0).append(parts.clones);
 }
 
-bool names(std::string_view wanted, const Function &function) {
-  if (wanted == function.name) {
-    return true;
-  }
-  for (const NameForm form :
-       {NameForm::plain, NameForm::withParameters, NameForm::withTemplateArguments}) {
-    if (wanted == nameIn(function.name, form)) {
-      return true;
+std::vector<std::string> fullerNames(std::string_view demangled) {
+  const NameParts parts = partsOf(demangled);
+  std::vector<std::string> fuller;
+  const int deepest =
+      std::max(templateDepthOf(parts.qualified), templateDepthOf(parts.parameters));
+  for (int depth = 0; depth <= deepest; ++depth) {
+    std::string name = withTemplatesTo(parts.qualified, depth)
+                           .append(withTemplatesTo(parts.parameters, depth))
+                           .append(parts.clones);
+    if (fuller.empty() || fuller.back() != name) {
+      fuller.push_back(std::move(name));
     }
   }
-  return false;
+  return fuller;
+}
+
+namespace {
+
+// PLAIN [INDEX], the form that gprof's index tells apart.
+std::string indexedName(const Function &function) {
+  return plainName(function.name) + " [" + std::to_string(function.index) + "]";
+}
+
+}  // namespace
+
+bool names(std::string_view wanted, const Function &function) {
+  if (wanted == function.name || wanted == plainName(function.name) ||
+      wanted == indexedName(function)) {
+    return true;
+  }
+  const std::vector<std::string> fuller = fullerNames(function.name);
+  return std::find(fuller.begin(), fuller.end(), wanted) != fuller.end();
 }
 
 /* ============================= Distinct names ============================= */
 
 std::vector<std::string> distinctNames(const Profile &profile,
                                        const std::vector<std::size_t> &functions) {
-  constexpr int indexed = 3;
-  std::vector<int> forms(functions.size(), 0);
+  // The longest name that a fuller form may give: three lines of a box.
+  constexpr std::size_t longest = 120;
   std::vector<std::string> shown(functions.size());
-  const auto show = [&](std::size_t i) {
-    const Function &function = profile.functions[functions[i]];
-    shown[i] = forms[i] < indexed
-                   ? nameIn(function.name, static_cast<NameForm>(forms[i]))
-                   : nameIn(function.name, NameForm::withTemplateArguments) + " [" +
-                         std::to_string(function.index) + "]";
-  };
-  for (std::size_t i = 0; i < functions.size(); ++i) {
-    show(i);
-  }
-  // Each round gives the functions that still share a name the next form:
-  // three rounds at most, as gprof's indices tell every function apart.
-  for (bool shared = true; shared;) {
+  std::transform(functions.begin(), functions.end(), shown.begin(),
+                 [&](std::size_t f) { return plainName(profile.functions[f].name); });
+  // Each round gives the functions that still share a name their next fuller
+  // form, made only for those that need it, or, past the fuller forms that
+  // fit, their index.
+  std::vector<std::vector<std::string>> forms(functions.size());
+  std::vector<std::size_t> nextForm(functions.size(), 0);
+  for (bool changed = true; changed;) {
     std::unordered_map<std::string_view, std::size_t> sharing;
     for (const std::string &name : shown) {
       ++sharing[name];
     }
-    std::vector<std::size_t> raised;
+    std::vector<std::size_t> sharers;
     for (std::size_t i = 0; i < functions.size(); ++i) {
-      if (sharing[shown[i]] > 1 && forms[i] < indexed) {
-        raised.push_back(i);
+      if (sharing[shown[i]] > 1) {
+        sharers.push_back(i);
       }
     }
-    for (const std::size_t i : raised) {
-      ++forms[i];
-      show(i);
+    changed = false;
+    for (const std::size_t i : sharers) {
+      const Function &function = profile.functions[functions[i]];
+      if (nextForm[i] == 0) {
+        forms[i] = fullerNames(function.name);
+      }
+      if (nextForm[i] < forms[i].size() && forms[i][nextForm[i]].size() <= longest) {
+        shown[i] = forms[i][nextForm[i]++];
+        changed = true;
+      } else if (shown[i] != indexedName(function)) {
+        shown[i] = indexedName(function);
+        nextForm[i] = forms[i].size();
+        changed = true;
+      }
     }
-    shared = !raised.empty();
   }
   return shown;
 }

@@ -13,32 +13,28 @@
 
 #include "gprof_profile.h"
 
-// How much of a demangled name a picture gives, from the least to the most:
-// each form tells apart some functions that the one before it names alike.
-enum class NameForm {
-  // "std::vector<…>::push_back": template arguments as "<…>", no parameter
-  // list, no return type. Operators, lambdas ("{lambda(int)#1}"), the
-  // anonymous namespace, ABI tags and "[clone .cold]" stay whole.
-  plain,
-  // "std::vector<…>::push_back(int&&)": with the parameter list and what
-  // follows it (const, &).
-  withParameters,
-  // "std::vector<int>::push_back(int&&)": the whole name but its return type.
-  withTemplateArguments,
-};
-
-// `demangled` in the given form. A name that is not C++ (a C function's,
+// The plain form of a demangled name: "std::vector<…>::push_back", its
+// template arguments as "<…>", without its parameter list and return type.
+// Operators, lambdas ("{lambda(int)#1}"), the anonymous namespace, ABI tags
+// and "[clone .cold]" stay whole; a name that is not C++ (a C function's,
 // one left mangled) is its own plain form.
-std::string nameIn(std::string_view demangled, NameForm form);
+std::string plainName(std::string_view demangled);
 
-// Whether `wanted` names the function: as gprof names it, or in one of the
-// forms above.
+// The fuller forms of a demangled name, each adding back more of it: its
+// parameter list, "std::vector<…>::push_back(int&&)", then its template
+// arguments one level deeper at a time, up to the whole name but its return
+// type, "std::vector<int, std::allocator<int> >::push_back(int&&)".
+std::vector<std::string> fullerNames(std::string_view demangled);
+
+// Whether `wanted` names the function: as gprof names it, in its plain or a
+// fuller form, or as "PLAIN [INDEX]" with gprof's index.
 bool names(std::string_view wanted, const Function &function);
 
 // The names of the given functions of the profile, one each, in their
 // order: each in its plain form, unless another of them would then share
-// it, and then in the next form that tells them apart, or with " [INDEX]",
-// gprof's index, when gprof names them alike.
+// it, and then in the first fuller form that tells them apart; where none
+// does within three lines of a box (gprof names them alike, or only long
+// template arguments tell them apart), "PLAIN [INDEX]".
 std::vector<std::string> distinctNames(const Profile &profile,
                                        const std::vector<std::size_t> &functions);
 
