@@ -5,6 +5,10 @@
 # The awk is mawk, Debian's default awk, when it is installed, else the
 # system's awk. It prints the times and their ratio, and leaves the verdict to
 # the reader: on a loaded machine the two trade places by a few per cent.
+# Then it times the drawing of the same graph with all its functions in one
+# cycle against the drawing of the graph without it, and fails when the cycle
+# takes more than twice the time: the weighing of a cycle's inside must not
+# cost a pass over the cycle per member.
 #
 #   bench/call_graph.sh [build folder] [functions]   (default: build/bench, 220000)
 set -euo pipefail
@@ -23,25 +27,43 @@ trap 'rm -rf "$scratch"' EXIT
 # gprof -b's output for a program of $1 functions: function i is called by
 # i/2, and calls 2i and 2i+1, each arc listed in both blocks as gprof lists
 # it. With $2 = lean, the blocks leave out their callees' lines, which repeat
-# the arcs: a smaller file of the same graph. Function 1 is racine's
+# the arcs: a smaller file of the same graph. With $2 = cycle, each function
+# without callees calls function 1 back, which makes all of them one cycle,
+# whose arcs gprof lists with their counts alone. Function 1 is racine's
 # racineCarre, called by main.
 synthetic() {
-  awk -v n="$1" -v lean="$2" '
+  awk -v n="$1" -v form="$2" '
     function name(i) {
-      return i == 1 ? "racineCarre(int)" : "ns" i % 97 "::fn" i "(long)"
+      return (i == 1 ? "racineCarre(int)" : "ns" i % 97 "::fn" i "(long)") \
+        (form == "cycle" ? " <cycle 1>" : "")
     }
-    function arc(i) {
-      printf "                0.00    0.00       2/2           %s [%d]\n", name(i), i + 1
+    function arc(i, count) {
+      if (form == "cycle")
+        printf "                               %7d             %s [%d]\n", count, name(i), i + 1
+      else
+        printf "                0.00    0.00       2/2           %s [%d]\n", name(i), i + 1
     }
     BEGIN {
       print "\t\t\tCall graph\n\n\ngranularity: each sample hit covers 2 byte(s) no time propagated\n"
       print "index % time    self  children    called     name"
+      leaves = n - int(n / 2)
+      if (form == "cycle") {
+        printf "[%d]      0.0    0.00    0.00       1+%d   <cycle 1 as a whole> [%d]\n", \
+          n + 2, 2 * (n - 1) + leaves, n + 2
+        for (i = 1; i <= n; i++)
+          printf "                0.00    0.00 %7d             %s [%d]\n", 2, name(i), i + 1
+        print "-----------------------------------------------"
+      }
       print "                0.00    0.00       1/1           main [1]"
       for (i = 1; i <= n; i++) {
-        if (i > 1) arc(int(i / 2))
-        printf "[%d] %8.1f %7.2f %7.2f %7d         %s [%d]\n", i + 1, 0, 0, 0, 2, name(i), i + 1
-        if (lean != "lean" && 2 * i <= n) arc(2 * i)
-        if (lean != "lean" && 2 * i + 1 <= n) arc(2 * i + 1)
+        if (i > 1) arc(int(i / 2), 2)
+        if (i == 1 && form == "cycle")
+          for (leaf = int(n / 2) + 1; leaf <= n; leaf++) arc(leaf, 1)
+        calls = i == 1 && form == "cycle" ? 1 + leaves : 2
+        printf "[%d] %8.1f %7.2f %7.2f %7d         %s [%d]\n", i + 1, 0, 0, 0, calls, name(i), i + 1
+        if (form != "lean" && 2 * i <= n) arc(2 * i, 2)
+        if (form != "lean" && 2 * i + 1 <= n) arc(2 * i + 1, 2)
+        if (form == "cycle" && 2 * i > n) arc(1, 1)
         print "-----------------------------------------------"
       }
       print "\f\nIndex by function name\n"
@@ -96,3 +118,20 @@ for file in graph lean half; do
   printf '  peak memory on %-10s %6d KiB for %d MB\n' "$file.txt" \
     "$(peak_kib "$call_graph" arcs "$scratch/$file.txt")" $(($(stat -c %s "$scratch/$file.txt") / 1000000))
 done
+
+# The picture of the graph, and of the graph as one cycle, with the default
+# thresholds and limit, best of seven runs each, their runs alternating.
+synthetic "$functions" cycle >"$scratch/cycle.txt"
+best_tree='' best_cycle=''
+for run in 1 2 3 4 5 6 7; do
+  best_tree=$(fastest "$best_tree" "$call_graph" dot "$scratch/graph.txt")
+  best_cycle=$(fastest "$best_cycle" "$call_graph" dot "$scratch/cycle.txt")
+done
+echo "the picture of the $functions functions, with their defaults:"
+echo "  call-graph dot                      $(seconds "$best_tree")"
+echo "  call-graph dot, all in one cycle    $(seconds "$best_cycle")"
+cycle_per_mille=$((1000 * best_cycle / best_tree))
+printf '  the cycle took %d.%03d of the time (goal: at most 2)\n' $((cycle_per_mille / 1000)) \
+  $((cycle_per_mille % 1000))
+((cycle_per_mille <= 2000)) ||
+  { echo "call_graph.sh: drawing the graph as one cycle takes more than twice the time" >&2; exit 1; }

@@ -9,6 +9,8 @@
 #
 # WINDOWS says that call-graph is a Windows program, run under Wine. Checks:
 #   directory            a directory named as gprof's output
+#   not-text             a profile as a program writes it (a MinGW-w64 gmon.out)
+#                        named as gprof's output: one line that says to run gprof
 #   full-device          the picture written to /dev/full; skipped where there is none
 #   cut-output           gprof's output cut inside its table
 #   megabyte-line        a line of a megabyte, not gprof's, inside the table
@@ -33,7 +35,8 @@
 #   example-profile      the example program's real profile, in gprof's
 #                        default output (explanations included): its arcs
 #                        with the counts worked out by hand, its cycle drawn
-#                        as a box and its recursion as loops; EXAMPLE is run
+#                        as a box and its recursion as loops, and its gmon.out
+#                        refused with a word to run gprof; EXAMPLE is run
 #                        without an emulator
 cmake_minimum_required(VERSION 3.25)
 
@@ -172,6 +175,11 @@ if(CHECK STREQUAL "directory")
   # The folder's name, as a regular expression that matches it alone.
   string(REGEX REPLACE "([][+.*?()^$|\\{}])" "\\\\\\1" folder "${SCRATCH}")
   expect_one_line("cannot read ${folder}: it is a directory")
+elseif(CHECK STREQUAL "not-text")
+  get_filename_component(fixtures "${FIXTURE}" DIRECTORY)
+  file(COPY "${fixtures}/mingw-gmon.out" DESTINATION "${SCRATCH}")
+  run_call_graph(dot mingw-gmon.out)
+  expect_one_line("mingw-gmon.out: this is not text, as gprof's output is: run gprof PROGRAM gmon.out \\| call-graph dot")
 elseif(CHECK STREQUAL "full-device")
   if(NOT EXISTS /dev/full)
     message("Skipped: this system has no /dev/full")
@@ -356,7 +364,7 @@ elseif(CHECK STREQUAL "help-and-version")
   run_call_graph(--help)
   expect_success("--help")
   foreach(shown IN ITEMS "usage: call-graph dot" "call-graph arcs" --node-threshold --edge-threshold
-      --root --leaf -T -o --help --version)
+      --max-functions --root --leaf -T -o --help --version)
     string(FIND "${out}" "${shown}" found)
     if(found LESS 0)
       message(FATAL_ERROR "call-graph --help does not show ${shown}:\n${out}")
@@ -370,7 +378,8 @@ elseif(CHECK STREQUAL "help-and-version")
 
 elseif(CHECK STREQUAL "usage-errors")
   foreach(arguments IN ITEMS "" "draw" "dot;--colour" "dot;-n" "dot;-n;ten" "dot;-e;-1"
-      "dot;-n;101" "dot;-T;gif" "dot;-T" "dot;-o" "dot;--root" "dot;profile.txt;profile.txt"
+      "dot;-n;101" "dot;-N;ten" "dot;-N;-1" "dot;--max-functions=2.5" "dot;-T;gif" "dot;-T" "dot;-o"
+      "dot;--root" "dot;profile.txt;profile.txt"
       "arcs;-n;0" "arcs;profile.txt;profile.txt")
     run_call_graph(${arguments})
     if(NOT status EQUAL 2 OR NOT line MATCHES "^call-graph: [^\n]+\nusage: call-graph dot" OR NOT out STREQUAL "")
@@ -414,6 +423,9 @@ elseif(CHECK STREQUAL "example-profile")
       message(FATAL_ERROR "call-graph dot draws no ${drawn}:\n${out}")
     endif()
   endforeach()
+  # The run's gmon.out, which a user may hand call-graph before gprof reads it.
+  run_call_graph(dot gmon.out)
+  expect_one_line("gmon.out: this is a profile as a program writes it \\(gmon.out\\), not gprof's output of it: run gprof PROGRAM gmon.out \\| call-graph dot")
 
 else()
   message(FATAL_ERROR "check_call_graph.cmake: no check ${CHECK}")

@@ -124,6 +124,72 @@ TEST_P(CyclesRunTest, ReadsCyclesRecursionAndTime) {
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutExplanations, CyclesRunTest,
                          testing::Values("cycles.txt", "cycles-full.txt"));
 
+// Tests that the per cents that gprof works out from its samples are read
+// with the seconds that it rounds to 10 ms: the call graph's "% time" of
+// each function and cycle, and the flat profile's self per cent, which
+// holds two decimals; and that the time is the one that gprof states.
+TEST(RealRunTest, ReadsGprofsPerCents) {
+  const Profile profile = read(fixture("engine.txt"));
+  EXPECT_DOUBLE_EQ(1.33, profile.totalTime);
+  const Function &hash = functionNamed(profile, "hash");
+  EXPECT_EQ(98.64, hash.selfPercent);
+  EXPECT_EQ(98.5, hash.totalPercent);
+  EXPECT_EQ(1.51, functionNamed(profile, "length").selfPercent);
+  EXPECT_EQ(0.0, functionNamed(profile, "interpret").selfPercent);
+  EXPECT_EQ(std::nullopt, functionNamed(profile, "main").selfPercent);
+  ASSERT_EQ(1U, profile.cycles.size());
+  EXPECT_EQ(98.5, profile.cycles[0].totalPercent);
+}
+
+// Tests that a flat profile's row is matched to the call graph's function by
+// its name, with or without the index and cycle that some of gprof's forms
+// add, and that a name that two functions share is left to their seconds;
+// and that the time that gprof states is taken over the sum of its rounded
+// self seconds (3.60 here).
+TEST(FlatProfileTest, MatchesRowsByNameAndTakesTheStatedTime) {
+  const Profile profile = read(
+      "Flat profile:\n\nEach sample counts as 0.01 seconds.\n"
+      "  %   cumulative   self              self     total           \n"
+      " time   seconds   seconds    calls  ms/call  ms/call  name    \n"
+      " 60.17      2.16     2.16     1000     2.16     2.16  work\n"
+      " 39.83      3.60     1.44                             spin [3]\n"
+      "  0.00      3.60     0.00        2     0.00     0.00  helper\n"
+      "  0.00      3.60     0.00        1     0.00     0.00  helper\n"
+      "  0.00      3.60     0.00        1     0.00     0.00  odd <cycle 1>\n"
+      "\n\t\t\tCall graph\n\n"
+      "granularity: each sample hit covers 2 byte(s) for 0.28% of 3.59 seconds\n\n"
+      "index % time    self  children    called     name\n"
+      "                                                 <spontaneous>\n"
+      "[1]    100.0    0.00    3.59                 main [1]\n"
+      "                2.16    0.00    1000/1000        work [2]\n"
+      "-----------------------------------------------\n"
+      "                2.16    0.00    1000/1000        main [1]\n"
+      "[2]     60.2    2.16    0.00    1000         work [2]\n"
+      "-----------------------------------------------\n"
+      "                1.44    0.00       1/1           main [1]\n"
+      "[3]     40.1    1.44    0.00       1         spin [3]\n"
+      "-----------------------------------------------\n"
+      "                0.00    0.00       2/2           main [1]\n"
+      "[4]      0.0    0.00    0.00       2         helper [4]\n"
+      "-----------------------------------------------\n"
+      "                0.00    0.00       1/1           main [1]\n"
+      "[5]      0.0    0.00    0.00       1         helper [5]\n"
+      "-----------------------------------------------\n"
+      "                0.00    0.00       1/1           main [1]\n"
+      "[6]      0.0    0.00    0.00       1         odd <cycle 1> [6]\n"
+      "-----------------------------------------------\n"
+      "\f\n");
+  EXPECT_DOUBLE_EQ(3.59, profile.totalTime);
+  std::vector<std::optional<double>> selfPercents;
+  for (const Function &function : profile.functions) {
+    selfPercents.push_back(function.selfPercent);
+  }
+  EXPECT_EQ((std::vector<std::optional<double>>{std::nullopt, 60.17, 39.83, std::nullopt,
+                                                std::nullopt, 0.0}),
+            selfPercents);
+  EXPECT_EQ(60.2, functionNamed(profile, "work").totalPercent);
+}
+
 // Tests that names with parentheses, brackets and blanks of their own are
 // read whole, and that C++ overloads stay two functions.
 TEST(RealRunTest, ReadsTemplatesAndOverloadsWhole) {
@@ -380,6 +446,15 @@ INSTANTIATE_TEST_SUITE_P(
         {"FlatProfileOnly",
          "Flat profile:\n\nEach sample counts as 0.01 seconds.\n no time accumulated\n",
          "gprof's output holds no call graph"},
+        // A program's gmon.out itself, and binary files, which hold NULs.
+        {"GmonOut", std::string("gmon\x01\0\0\0\0\0\0\0\0\0\0\0\0\x10\x40\0\0\0\0\0", 22),
+         "this is a profile as a program writes it (gmon.out), not gprof's output of it: run "
+         "gprof PROGRAM gmon.out | call-graph dot"},
+        {"Executable", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0", 12),
+         "this is not text, as gprof's output is: run gprof PROGRAM gmon.out | call-graph dot"},
+        {"NulInTheFlatProfile",
+         "Flat profile:\n\nEach sample counts as 0.01 seconds.\n" + std::string(1, '\0') + "\n",
+         "this is not text, as gprof's output is"},
         {"LineOf100000Characters", table(std::string(100000, 'x') + "\n"),
          notALine + " as gprof -b prints it: \"" + std::string(80, 'x') + "...\""},
         {"LineBeyondTheLongest", table(std::string(maxLineLength + 1, ' ') + "\n"),
@@ -436,7 +511,7 @@ std::string misreadCut(const std::string &whole) {
 // Tests that gprof's output cut anywhere is either read whole (the cut falls
 // after the table) or an error, never a profile with arcs missing.
 TEST(CutOutputTest, EveryPrefixGivesEveryArcOrAnError) {
-  for (const char *name : {"linux.txt", "cycles.txt", "cycles-full.txt"}) {
+  for (const char *name : {"linux.txt", "cycles.txt", "cycles-full.txt", "engine.txt"}) {
     EXPECT_EQ("", misreadCut(fixture(name))) << name;
   }
 }
