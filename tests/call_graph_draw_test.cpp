@@ -176,7 +176,7 @@ TEST(HeatDotTest, LabelsBoxesWithPerCentsAndCalls) {
       R"(  "main" [label="main\n100.0% total\n0.00% self", tooltip="main", fillcolor="0.000 1.000 1.000"];)",
       lineStarting(dot, "  \"main\" ["));
   const std::string title = attribute(lineStarting(dot, "  graph ["), "label");
-  EXPECT_EQ(0U, title.find("Drawn by time, the 0.35 s that gprof sampled.")) << title;
+  EXPECT_EQ(0U, title.find("Drawn by time: the 0.35 s that gprof sampled.")) << title;
 }
 
 // Tests that an arrow gives its calls and share, as wide and as warm as the
@@ -208,7 +208,33 @@ TEST(HeatDotTest, DrawsCyclesAsFramesAndRecursionAsLoops) {
   EXPECT_EQ(std::string::npos, cluster.find("\"fact\"")) << dot;
   EXPECT_EQ("5000\\n~17.2%", attribute(lineStarting(dot, R"(  "fact" -> "fact")"), "label"));
   EXPECT_EQ("7540\\n~26.0%", attribute(lineStarting(dot, R"(  "even" -> "odd")"), "label"));
-  EXPECT_NE(std::string::npos, attribute(lineStarting(dot, "  graph ["), "label").find("~ is an estimate"));
+}
+
+// Tests that the title explains the estimates that the picture shows, and
+// those alone: a cycle's inside, and calls that gprof gives no time.
+TEST(HeatDotTest, ExplainsTheEstimatesShown) {
+  struct EstimatesCase {
+    const char *fixture;
+    ViewOptions options;
+    bool cycles;
+    bool calls;
+  };
+  for (const EstimatesCase &c : std::vector<EstimatesCase>{
+           {"cycles.txt", {}, true, true},
+           {"cycles.txt", {{}, {}, {}, {"fact"}, {}, nullptr}, false, true},
+           {"cycles.txt", {{}, 20, {}, {"fact"}, {}, nullptr}, false, false},
+           {"engine.txt", {{}, {}, {}, {"openDatabase"}, {}, nullptr}, false, true},
+           {"linux.txt", {}, false, false}}) {
+    SCOPED_TRACE(std::string(c.fixture) + (c.options.roots.empty() ? "" : " --root"));
+    std::string title =
+        attribute(lineStarting(Drawn(fixture(c.fixture), c.options).dot(), "  graph ["), "label");
+    for (std::size_t at = 0; (at = title.find("\\n", at)) != std::string::npos;) {
+      title.replace(at, 2, " ");
+    }
+    EXPECT_EQ(c.cycles || c.calls, title.find("~ marks an estimate") != std::string::npos) << title;
+    EXPECT_EQ(c.cycles, title.find("measures a cycle as a whole") != std::string::npos) << title;
+    EXPECT_EQ(c.calls, title.find("carries its share") != std::string::npos) << title;
+  }
 }
 
 // Tests that a profile without time is drawn by calls, and says so, with no

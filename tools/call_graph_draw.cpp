@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string_view>
 
 #include "function_names.h"
@@ -111,43 +112,59 @@ std::string percent(const char *format, double value, bool estimated) {
   return (estimated ? "~" : "") + printed(format, value);
 }
 
-// Whether any drawn box or arrow gives an estimate.
-bool drawsEstimates(const Picture &picture) {
-  const Weights &weights = picture.weights;
-  return std::any_of(picture.view.functions.begin(), picture.view.functions.end(),
-                     [&](std::size_t f) { return weights.estimatedTotal[f]; }) ||
-         (!weights.byCalls &&
-          std::any_of(picture.view.arcs.begin(), picture.view.arcs.end(),
-                      [&](std::size_t a) { return weights.estimatedArc[a]; }));
+// `text` broken at its blanks into lines of `width` characters at most.
+std::vector<std::string> words(const std::string &text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) {
+    if (!lines.empty() && lines.back().size() + 1 + word.size() <= width) {
+      lines.back().append(" ").append(word);
+    } else {
+      lines.push_back(word);
+    }
+  }
+  return lines;
 }
 
 // The graph's title, which says what its numbers are, which of them are
-// estimates, and what it leaves out; its lines in Graphviz's \n.
+// estimates (only those that the picture shows), and what it leaves out;
+// its lines in Graphviz's \n.
 std::string title(const Picture &picture) {
+  constexpr std::size_t titleWidth = 90;
   const Weights &weights = picture.weights;
   const View &view = picture.view;
-  std::vector<std::string> lines;
-  if (weights.byCalls) {
-    lines = {"Drawn by calls, as gprof sampled no time: each call costs one, and a function's",
-             "callees' cost is its too, as gprof shares time. A box gives its function's total",
-             "(with its callees') and self cost in per cent of the program's " +
-                 printed("%.0f", weights.program) + " calls,",
-             "and its calls; an arrow its calls; a dashed frame a cycle, with its total."};
-  } else {
-    lines = {"Drawn by time, the " + printed("%.2f", weights.program) +
-                 " s that gprof sampled. A box gives its function's total",
-             "(its own time and its callees' for it) and self time in per cent of the program's,",
-             "and its calls; an arrow its calls and the per cent of the time that they carry;",
-             "a dashed frame a cycle, with its total."};
+  std::string text =
+      weights.byCalls
+          ? "Drawn by calls, as gprof sampled no time: each call costs one, and a function's "
+            "callees' cost is its too, as gprof shares time. A box gives its function's total "
+            "(with its callees') and self cost in per cent of the program's " +
+                printed("%.0f", weights.program) +
+                " calls, and its calls; an arrow its calls; a dashed frame a cycle, with its total."
+          : "Drawn by time: the " + printed("%.2f", weights.program) +
+                " s that gprof sampled. A box gives its function's total (its own time and its "
+                "callees' for it) and self time in per cent of the program's, and its calls; an "
+                "arrow its calls and the share of the time that they carry; a dashed frame a "
+                "cycle, with its total.";
+  const bool estimatedInCycles =
+      std::any_of(view.functions.begin(), view.functions.end(),
+                  [&](std::size_t f) { return weights.estimatedTotal[f]; });
+  const bool estimatedArcs =
+      !weights.byCalls && std::any_of(view.arcs.begin(), view.arcs.end(), [&](std::size_t a) {
+        const Arc &arc = picture.profile.arcs[a];
+        return weights.estimatedArc[a] && !weights.estimatedTotal[arc.caller];
+      });
+  if (estimatedInCycles || estimatedArcs) {
+    text += " ~ marks an estimate:";
+    text += estimatedInCycles ? " gprof measures a cycle as a whole, and its inside is weighed by "
+                                "the cost that flows in along the calls into it and on along its "
+                                "own calls" +
+                                    std::string(estimatedArcs ? ";" : ".")
+                              : "";
+    text += estimatedArcs ? " a call to itself, or one that gprof gives 0.00 s, carries its share "
+                            "of its callee's calls."
+                          : "";
   }
-  if (drawsEstimates(picture)) {
-    lines.emplace_back("~ is an estimate: gprof measures a cycle as a whole, and its inside is");
-    lines.emplace_back("weighed by the cost that flows in along the calls into it and on along its");
-    lines.emplace_back(weights.byCalls
-                           ? "own calls."
-                           : "own calls; a call that gprof gives 0.00 s carries its share of its "
-                             "callee's calls.");
-  }
+  std::vector<std::string> lines = words(text, titleWidth);
   const bool thresholds = view.nodeThreshold > 0 || view.edgeThreshold > 0;
   if (!thresholds && view.leftOut == 0) {
     lines.emplace_back("Every function and arrow is drawn.");
@@ -164,11 +181,11 @@ std::string title(const Picture &picture) {
     }
     lines.push_back(leftOut);
   }
-  std::string text;
+  std::string joined;
   for (const std::string &line : lines) {
-    text += (text.empty() ? "" : "\\n") + escaped(line);
+    joined += (joined.empty() ? "" : "\\n") + escaped(line);
   }
-  return text;
+  return joined;
 }
 
 void writeNode(const Picture &picture, std::size_t f, std::ostream &out) {
