@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -126,11 +127,39 @@ std::vector<std::string> words(const std::string &text, std::size_t width) {
   return lines;
 }
 
+// The width of a title's lines.
+constexpr std::size_t titleWidth = 90;
+
+// A title's text, wrapped, and its last line, which says what the view left
+// out (or that it left out nothing), as one label in Graphviz's \n.
+std::string titled(const std::string &text, const View &view) {
+  std::vector<std::string> lines = words(text, titleWidth);
+  const bool thresholds = view.nodeThreshold > 0 || view.edgeThreshold > 0;
+  if (!thresholds && view.leftOut == 0) {
+    lines.emplace_back("Every function and arrow is drawn.");
+  } else {
+    std::string leftOut = "Left out:";
+    if (thresholds) {
+      leftOut += " functions under " + printed("%g", view.nodeThreshold) + "%, arrows under " +
+                 printed("%g", view.edgeThreshold) + "%" + (view.leftOut > 0 ? "," : ".");
+    }
+    if (view.leftOut > 0) {
+      leftOut += (thresholds ? " and " : " ") + std::to_string(view.leftOut) +
+                 (view.leftOut == 1 ? " function" : " functions") + " beyond the " +
+                 std::to_string(view.maxFunctions) + " heaviest.";
+    }
+    lines.push_back(leftOut);
+  }
+  std::string joined;
+  for (const std::string &line : lines) {
+    joined += (joined.empty() ? "" : "\\n") + escaped(line);
+  }
+  return joined;
+}
+
 // The graph's title, which says what its numbers are, which of them are
-// estimates (only those that the picture shows), and what it leaves out;
-// its lines in Graphviz's \n.
+// estimates (only those that the picture shows), and what it leaves out.
 std::string title(const Picture &picture) {
-  constexpr std::size_t titleWidth = 90;
   const Weights &weights = picture.weights;
   const View &view = picture.view;
   std::string text =
@@ -164,28 +193,7 @@ std::string title(const Picture &picture) {
                             "of its callee's calls."
                           : "";
   }
-  std::vector<std::string> lines = words(text, titleWidth);
-  const bool thresholds = view.nodeThreshold > 0 || view.edgeThreshold > 0;
-  if (!thresholds && view.leftOut == 0) {
-    lines.emplace_back("Every function and arrow is drawn.");
-  } else {
-    std::string leftOut = "Left out:";
-    if (thresholds) {
-      leftOut += " functions under " + printed("%g", view.nodeThreshold) + "%, arrows under " +
-                 printed("%g", view.edgeThreshold) + "%" + (view.leftOut > 0 ? "," : ".");
-    }
-    if (view.leftOut > 0) {
-      leftOut += (thresholds ? " and " : " ") + std::to_string(view.leftOut) +
-                 (view.leftOut == 1 ? " function" : " functions") + " beyond the " +
-                 std::to_string(view.maxFunctions) + " heaviest.";
-    }
-    lines.push_back(leftOut);
-  }
-  std::string joined;
-  for (const std::string &line : lines) {
-    joined += (joined.empty() ? "" : "\\n") + escaped(line);
-  }
-  return joined;
+  return titled(text, view);
 }
 
 void writeNode(const Picture &picture, std::size_t f, std::ostream &out) {
@@ -249,7 +257,162 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
   out << "}\n";
 }
 
+/* ================================ Two runs ================================ */
+
+// The colour of a change from `before` to `after`: white when there is
+// none, warmer the more it grows (red for twice and more), cooler the more
+// it shrinks (blue for a half and less).
+std::string changeColour(double before, double after) {
+  double strength = 0;
+  if (before > 0 && after > 0) {
+    strength = std::clamp(std::log2(after / before), -1.0, 1.0);
+  } else if (before != after) {
+    strength = after > before ? 1 : -1;
+  }
+  return printed("%.3f ", strength > 0 ? 0.0 : 0.6) + printed("%.3f 1.000", 0.85 * std::abs(strength));
+}
+
+// "+100%", "−62%" (with a minus sign), "0%": the change from `before` to
+// `after`; nothing from 0.
+std::string changeOf(double before, double after) {
+  if (!(before > 0)) {
+    return "";
+  }
+  const double change = std::round(100 * (after - before) / before);
+  return change > 0 ? printed("+%.0f%%", change)
+                    : change < 0 ? "\u2212" + printed("%.0f%%", -change) : "0%";
+}
+
+// A function's calls as a box of a comparison gives them, "24", "3+5".
+std::string callCount(const Function &function) {
+  return std::to_string(function.calls.value_or(0)) +
+         (function.selfCalls > 0 ? "+" + std::to_string(function.selfCalls) : "");
+}
+
+void writeComparedNode(const ComparedPicture &picture, std::size_t f, std::ostream &out) {
+  const Comparison &comparison = picture.comparison;
+  const ComparedWeights &weights = picture.weights;
+  const std::optional<std::size_t> before = comparison.functionBefore[f];
+  const std::optional<std::size_t> after = comparison.functionAfter[f];
+  const bool byCalls = weights.merged.byCalls;
+  const double costBefore = costIn(weights.before, weights.before.total, before);
+  const double costAfter = costIn(weights.after, weights.after.total, after);
+  const auto calls = [](const Profile &profile, std::optional<std::size_t> function) {
+    return function ? static_cast<double>(profile.functions[*function].calls.value_or(0) +
+                                          profile.functions[*function].selfCalls)
+                    : 0;
+  };
+  const double callsBefore = calls(comparison.before, before);
+  const double callsAfter = calls(comparison.after, after);
+  const auto seconds = [](double cost) { return printed("%.2f s", cost); };
+  const std::string &name = picture.view.names[f];
+  const Function &function = comparison.merged.functions[f];
+  out << "  " << quoted(name) << " [label=\"";
+  for (const std::string_view line : wrapped(name, nameWidth)) {
+    out << escaped(line) << "\\n";
+  }
+  if (before && after) {
+    const std::string callsChange = callCount(comparison.before.functions[*before]) + " \u2192 " +
+                                    callCount(comparison.after.functions[*after]) + " calls";
+    if (byCalls) {
+      const std::string change = changeOf(callsBefore, callsAfter);
+      out << escaped(callsChange + (change.empty() ? "" : ", " + change));
+    } else {
+      const std::string change = changeOf(costBefore, costAfter);
+      out << escaped(seconds(costBefore) + " \u2192 " + seconds(costAfter) +
+                     (change.empty() ? "" : ", " + change))
+          << "\\n" << escaped(callsChange);
+    }
+  } else {
+    const Profile &run = before ? comparison.before : comparison.after;
+    const Function &only = run.functions[before ? *before : *after];
+    out << escaped(std::string(before ? "only before: " : "only after: ") +
+                   (byCalls ? "" : seconds(before ? costBefore : costAfter) + ", ") +
+                   callCount(only) + " calls");
+  }
+  // Without time to tell, a change of calls colours the box.
+  const bool timed = !byCalls && (costBefore > 0 || costAfter > 0);
+  out << "\", tooltip=" << quoted(function.name) << ", fillcolor=\""
+      << (timed ? changeColour(costBefore, costAfter) : changeColour(callsBefore, callsAfter))
+      << "\"" << (before && after ? "" : R"(, style="rounded,filled,dashed")") << "];\n";
+}
+
+// The title of a comparison: both runs' costs and the whole change, what the
+// figures and colours are, and what was left out.
+std::string comparedTitle(const ComparedPicture &picture) {
+  const ComparedWeights &weights = picture.weights;
+  const bool byCalls = weights.merged.byCalls;
+  const auto cost = [&](double program) {
+    return byCalls ? printed("%.0f calls", program) : printed("%.2f s", program);
+  };
+  const std::string change = changeOf(weights.before.program, weights.after.program);
+  const std::string text =
+      std::string(byCalls ? "Compared by calls, as a run sampled no time: "
+                          : "Compared by time: ") +
+      picture.beforeName + ", " + cost(weights.before.program) + ", and " + picture.afterName +
+      ", " + cost(weights.after.program) + (change.empty() ? "" : ": " + change) + ". " +
+      (byCalls ? "A box gives its function's calls in both runs, and the change; "
+               : "A box gives its function's total time (its own and its callees' for it) in both "
+                 "runs and the change, and its calls in both; ") +
+      "an arrow its calls in both. Red is slower or called more, blue faster or called less, "
+      "white unchanged, the stronger the more; a dashed box or arrow is in one run only.";
+  return titled(text, picture.view);
+}
+
 }  // namespace
+
+void writeComparedDot(const ComparedPicture &picture, std::ostream &out) {
+  out << "digraph \"comparison\" {\n"
+         "  newrank=true;\n"
+         "  graph [fontname=\"Helvetica\", labelloc=t, label=\""
+      << comparedTitle(picture)
+      << "\"];\n"
+         "  node [shape=box, style=\"rounded,filled\", fontname=\"Helvetica\"];\n"
+         "  edge [fontname=\"Helvetica\"];\n";
+  for (const std::size_t f : picture.view.functions) {
+    writeComparedNode(picture, f, out);
+  }
+  const Comparison &comparison = picture.comparison;
+  const std::vector<std::string> &names = picture.view.names;
+  for (const std::size_t a : picture.view.arcs) {
+    const Arc &arc = comparison.merged.arcs[a];
+    const std::optional<std::size_t> before = comparison.arcBefore[a];
+    const std::optional<std::size_t> after = comparison.arcAfter[a];
+    const std::uint64_t countBefore = before ? comparison.before.arcs[*before].count : 0;
+    const std::uint64_t countAfter = after ? comparison.after.arcs[*after].count : 0;
+    out << "  " << quoted(names[arc.caller]) << " -> " << quoted(names[arc.callee])
+        << " [label=\"" << countBefore << " \u2192 " << countAfter << "\", penwidth="
+        << printed("%.2f", 1 + 4 * picture.weights.merged.arcs[a] / 100) << ", color=\""
+        << changeColour(static_cast<double>(countBefore), static_cast<double>(countAfter)) << "\""
+        << (before && after ? "" : ", style=dashed") << "];\n";
+  }
+  out << "}\n";
+}
+
+std::size_t writeChangedArcs(const Comparison &comparison, std::ostream &out) {
+  std::size_t changed = 0;
+  std::string line;
+  for (std::size_t a = 0; a < comparison.merged.arcs.size(); ++a) {
+    const Arc &arc = comparison.merged.arcs[a];
+    const std::optional<std::size_t> before = comparison.arcBefore[a];
+    const std::optional<std::size_t> after = comparison.arcAfter[a];
+    const std::uint64_t countBefore = before ? comparison.before.arcs[*before].count : 0;
+    const std::uint64_t countAfter = after ? comparison.after.arcs[*after].count : 0;
+    if (countBefore != countAfter) {
+      ++changed;
+      line.assign(comparison.merged.functions[arc.caller].name)
+          .append(" -> ")
+          .append(comparison.merged.functions[arc.callee].name)
+          .append(" ")
+          .append(std::to_string(countBefore))
+          .append(" ")
+          .append(std::to_string(countAfter))
+          .append("\n");
+      out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
+  }
+  return changed;
+}
 
 void writeDot(const Picture &picture, std::ostream &out) {
   if (picture.view.roles.empty()) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "call_graph_compare.h"
 #include "call_graph_view.h"
 #include "gprof_profile.h"
 
@@ -41,6 +42,29 @@ void writeDot(const Picture &picture, std::ostream &out);
 // The view's arcs, one a line: "caller -> callee count", with the picture's
 // names, or gprof's whole names where the view gives none.
 void writeArcs(const Picture &picture, std::ostream &out);
+
+// What a picture of two runs shows: their comparison, its weights, the view
+// that the options chose, and the names of the runs, which its title gives.
+struct ComparedPicture {
+  const Comparison &comparison;
+  const ComparedWeights &weights;
+  const View &view;
+  std::string beforeName;
+  std::string afterName;
+};
+
+// The comparison as a Graphviz digraph. A function is a box with its total
+// time in both runs and the change, and its calls in both (by calls, its
+// calls and their change, when a run sampled no time), coloured warmer the
+// more it grew and cooler the more it shrank, dashed when one run alone has
+// it; an arc an arrow with its counts in both runs, coloured so too; the
+// title gives both runs' costs and the whole change.
+void writeComparedDot(const ComparedPicture &picture, std::ostream &out);
+
+// The arcs whose counts differ between the runs, one a line: "caller ->
+// callee BEFORE AFTER", 0 for a run that lacks the arc, with gprof's whole
+// names. Returns how many there are.
+std::size_t writeChangedArcs(const Comparison &comparison, std::ostream &out);
 
 // Writes all of `text` on the file descriptor `fd`; false, with errno set,
 // when it cannot.

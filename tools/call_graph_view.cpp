@@ -362,11 +362,12 @@ Weights withUnmeasuredArcs(const Profile &profile, Weights weights) {
   return weights;
 }
 
-Weights weigh(const Profile &profile) {
+Weights weigh(const Profile &profile, bool byCalls) {
   return withUnmeasuredArcs(
-      profile, weighedThroughCycles(profile, profile.totalTime > 0 ? weighByTime(profile)
-                                                                   : weighByCalls(profile)));
+      profile, weighedThroughCycles(profile, byCalls ? weighByCalls(profile) : weighByTime(profile)));
 }
+
+Weights weigh(const Profile &profile) { return weigh(profile, !(profile.totalTime > 0)); }
 
 /* ================================= Choice ================================= */
 

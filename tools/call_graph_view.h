@@ -67,8 +67,9 @@ Weights weighedThroughCycles(const Profile &profile, Weights weights);
 // arc carries no more than its caller.
 Weights withUnmeasuredArcs(const Profile &profile, Weights weights);
 
-// All of the above: by time or by calls, through the cycles, with the
-// unmeasured arcs.
+// All of the above: by calls, or by time, through the cycles, with the
+// unmeasured arcs; by time when gprof sampled some, unless asked otherwise.
+Weights weigh(const Profile &profile, bool byCalls);
 Weights weigh(const Profile &profile);
 
 /* ================================= Choice ================================= */

@@ -1,0 +1,207 @@
+// call_graph_compare_test.cpp: tests of the comparison of two runs: the
+// pairing of their functions and arcs, the weights of the change, and its
+// picture and list of changed arcs, on a small program's two versions whose
+// changes are known (tests/gprof/change.c): checksum gone, crc new, step
+// called twice as often, work halved, and two static functions named helper.
+
+#include "call_graph_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "call_graph_draw.h"
+#include "gprof_output.h"
+
+namespace {
+
+// Two runs read and compared, kept together as the comparison views them.
+class Compared {
+ public:
+  Compared(const std::string &before, const std::string &after)
+      : before_(read(before)), after_(read(after)), comparison_(compare(before_, after_)) {}
+
+  [[nodiscard]] const Comparison &comparison() const { return comparison_; }
+
+  // The changed arcs, as call-graph arcs --base lists them.
+  [[nodiscard]] std::string changedArcs() const {
+    std::ostringstream out;
+    writeChangedArcs(comparison_, out);
+    return out.str();
+  }
+
+  // The picture with the options given.
+  [[nodiscard]] std::string dot(const ViewOptions &options) const {
+    const ComparedWeights weights = weighComparison(comparison_);
+    const View view = chooseComparedView(comparison_, weights, options);
+    std::ostringstream out;
+    writeComparedDot(ComparedPicture{comparison_, weights, view, "before.txt", "after.txt"}, out);
+    return out.str();
+  }
+
+  // Each function of the merged profile as "NAME BEFORE AFTER", with its
+  // callers' names in each run, - where a run lacks it.
+  [[nodiscard]] std::vector<std::string> pairs() const {
+    std::vector<std::string> lines;
+    for (std::size_t f = 0; f < comparison_.merged.functions.size(); ++f) {
+      lines.push_back(std::string(comparison_.merged.functions[f].name) + " " +
+                      callers(before_, comparison_.functionBefore[f]) + " " +
+                      callers(after_, comparison_.functionAfter[f]));
+    }
+    return lines;
+  }
+
+ private:
+  // The names of a run's function's callers, joined by commas, or "-".
+  static std::string callers(const Profile &run, std::optional<std::size_t> function) {
+    if (!function) {
+      return "-";
+    }
+    std::string names;
+    for (const Arc &arc : run.arcs) {
+      if (arc.callee == *function) {
+        names += (names.empty() ? "" : ",") + std::string(run.functions[arc.caller].name);
+      }
+    }
+    return names.empty() ? "(none)" : names;
+  }
+
+  Profile before_;
+  Profile after_;
+  Comparison comparison_;
+};
+
+// The line of `dot` that starts with `start`, or "".
+std::string lineStarting(const std::string &dot, const std::string &start) {
+  std::istringstream lines(dot);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(start, 0) == 0) {
+      return line;
+    }
+  }
+  return "";
+}
+
+/* -------------------------------- Pairing -------------------------------- */
+
+// Tests that the two versions' functions are paired by name, the two
+// helpers by their callers, the later run's first, and those of one run
+// alone kept.
+TEST(CompareTest, PairsFunctionsByNameAndSharedNamesByCallers) {
+  const Compared compared(fixture("change-before.txt"), fixture("change-after.txt"));
+  EXPECT_EQ((std::vector<std::string>{"main (none) (none)", "work main main", "other main main",
+                                      "step main main", "helper main main", "crc - main",
+                                      "helper other other", "checksum main -"}),
+            compared.pairs());
+}
+
+// Tests that functions that share a name are paired by their callers when
+// gprof gives them other indices in the other run, and that a run without
+// main's block still pairs main.
+TEST(CompareTest, PairsSharedNamesWhateverTheirIndices) {
+  const Compared compared(fixture("change-before.txt"), fixture("change-quick.txt"));
+  EXPECT_EQ((std::vector<std::string>{"main (none) (none)", "step main main", "crc - main",
+                                      "helper main main", "other main main", "helper other other",
+                                      "work main main", "checksum main -"}),
+            compared.pairs());
+}
+
+// Tests that a run compared with itself pairs each function with itself and
+// changes no arc, C++ names shared by several functions included.
+TEST(CompareTest, FindsNoChangeInARunComparedWithItself) {
+  for (const char *name : {"change-before.txt", "names.txt", "engine.txt", "cycles.txt"}) {
+    SCOPED_TRACE(name);
+    const Compared compared(fixture(name), fixture(name));
+    const Comparison &comparison = compared.comparison();
+    EXPECT_EQ(comparison.functionBefore, comparison.functionAfter);
+    EXPECT_EQ(comparison.arcBefore, comparison.arcAfter);
+    EXPECT_EQ("", compared.changedArcs());
+  }
+}
+
+/* ---------------------------- Changed arcs -------------------------------- */
+
+// Tests that the arcs whose counts differ are listed with both counts, 0 for
+// the run that lacks one, with gprof's whole names.
+TEST(ChangedArcsTest, ListsTheArcsWhoseCountsDiffer) {
+  EXPECT_EQ("main -> step 400 800\nmain -> crc 0 1\nmain -> checksum 1 0\n",
+            Compared(fixture("change-before.txt"), fixture("change-after.txt")).changedArcs());
+  EXPECT_EQ("main -> checksum 0 1\nmain -> step 800 400\nmain -> crc 1 0\n",
+            Compared(fixture("change-after.txt"), fixture("change-before.txt")).changedArcs());
+}
+
+/* -------------------------------- Weights --------------------------------- */
+
+// Tests that two sampled runs are weighed by time, a run without samples
+// makes both weighed by calls, and a function's weight for the choice is
+// the larger of its shares and of its change.
+TEST(CompareWeightsTest, WeighsByTimeOnlyWhenBothRunsSampled) {
+  const Compared timed(fixture("change-before.txt"), fixture("change-after.txt"));
+  const ComparedWeights byTime = weighComparison(timed.comparison());
+  EXPECT_FALSE(byTime.merged.byCalls);
+  EXPECT_DOUBLE_EQ(0.26, byTime.merged.program);
+  // work: 65.49% of 0.26 s, then 50.0% of 0.18 s.
+  EXPECT_DOUBLE_EQ(65.49, byTime.merged.total[1]);
+  // checksum: 11.56% before, and gone.
+  EXPECT_DOUBLE_EQ(11.56, byTime.merged.total[7]);
+  const Compared quick(fixture("change-before.txt"), fixture("change-quick.txt"));
+  EXPECT_TRUE(weighComparison(quick.comparison()).merged.byCalls);
+}
+
+/* -------------------------------- Picture --------------------------------- */
+
+// Tests that the picture gives each function's time in both runs and the
+// change, its calls in both, marks the functions of one run alone, gives
+// the arcs' counts in both, and gives both runs' totals in its title.
+TEST(ComparedDotTest, DrawsBothRunsAndTheChange) {
+  const std::string dot =
+      Compared(fixture("change-before.txt"), fixture("change-after.txt")).dot(ViewOptions{});
+  EXPECT_EQ(
+      "  \"work\" [label=\"work\\n0.17 s \u2192 0.09 s, \u221247%\\n1 \u2192 1 calls\", "
+      "tooltip=\"work\", fillcolor=\"0.600 0.780 1.000\"];",
+      lineStarting(dot, "  \"work\" ["));
+  EXPECT_NE(std::string::npos,
+            lineStarting(dot, "  \"checksum\" [").find("only before: 0.03 s, 1 calls"));
+  EXPECT_NE(std::string::npos, lineStarting(dot, "  \"checksum\" [").find("dashed"));
+  EXPECT_NE(std::string::npos, lineStarting(dot, "  \"crc\" [").find("only after: 0.02 s, 1 calls"));
+  EXPECT_EQ(0U, lineStarting(dot, "  \"main\" -> \"step\"")
+                    .find("  \"main\" -> \"step\" [label=\"400 \u2192 800\""));
+  EXPECT_NE(std::string::npos, lineStarting(dot, "  \"main\" -> \"crc\"").find("style=dashed"));
+  const std::string title = lineStarting(dot, "  graph [");
+  EXPECT_NE(std::string::npos,
+            title.find("Compared by time: before.txt, 0.26 s, and after.txt, 0.18 s: \u221231%."))
+      << title;
+  EXPECT_NE("", lineStarting(dot, "  \"helper [3]\" [")) << dot;
+}
+
+// Tests that a run without samples is compared by calls: each box gives its
+// calls in both runs and their change, unchanged ones white.
+TEST(ComparedDotTest, ComparesByCallsWhenARunHasNoSamples) {
+  const std::string dot = Compared(fixture("change-before.txt"), fixture("change-quick.txt"))
+                              .dot(ViewOptions{0, 0, 0, {}, {}, nullptr});
+  EXPECT_NE(std::string::npos, lineStarting(dot, "  graph [").find("Compared by calls"));
+  EXPECT_EQ(
+      "  \"step\" [label=\"step\\n400 \u2192 800 calls, +100%\", tooltip=\"step\", "
+      "fillcolor=\"0.000 0.850 1.000\"];",
+      lineStarting(dot, "  \"step\" ["));
+  EXPECT_EQ(
+      "  \"work\" [label=\"work\\n1 \u2192 1 calls, 0%\", tooltip=\"work\", "
+      "fillcolor=\"0.600 0.000 1.000\"];",
+      lineStarting(dot, "  \"work\" ["));
+}
+
+// Tests that --root and the limit choose among both runs' functions as
+// among one run's.
+TEST(ComparedDotTest, TakesRootAndLimit) {
+  const Compared compared(fixture("change-before.txt"), fixture("change-after.txt"));
+  const std::string rooted = compared.dot(ViewOptions{0, 0, 0, {"other"}, {}, nullptr});
+  EXPECT_NE("", lineStarting(rooted, "  \"other\" ["));
+  EXPECT_NE("", lineStarting(rooted, "  \"helper\" ["));
+  EXPECT_EQ("", lineStarting(rooted, "  \"work\" ["));
+  const std::string limited = compared.dot(ViewOptions{0, 0, 2, {}, {}, nullptr});
+  EXPECT_NE(std::string::npos, limited.find("6 functions beyond the 2 heaviest")) << limited;
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// call_graph_compare.cpp: the pairing of two runs' functions and arcs, and
+// the weights of what changed between them.
+
+#include "call_graph_compare.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+
+/* ================================ Pairing ================================= */
+
+namespace {
+
+// A function's caller or callee: its name, which way the arc goes, and its
+// count.
+struct Neighbour {
+  std::string_view name;
+  bool callee;
+  std::uint64_t count;
+
+  bool operator<(const Neighbour &other) const {
+    return std::tie(name, callee, count) < std::tie(other.name, other.callee, other.count);
+  }
+};
+
+// The functions of a run by their whole names.
+std::unordered_map<std::string_view, std::vector<std::size_t>> byName(const Profile &profile) {
+  std::unordered_map<std::string_view, std::vector<std::size_t>> functions;
+  for (std::size_t f = 0; f < profile.functions.size(); ++f) {
+    functions[profile.functions[f].name].push_back(f);
+  }
+  return functions;
+}
+
+// The callers and callees, sorted, of the run's functions that `wanted`
+// marks; none for the others.
+std::vector<std::vector<Neighbour>> neighboursOf(const Profile &profile,
+                                                 const std::vector<bool> &wanted) {
+  std::vector<std::vector<Neighbour>> neighbours(profile.functions.size());
+  for (const Arc &arc : profile.arcs) {
+    if (wanted[arc.caller]) {
+      neighbours[arc.caller].push_back({profile.functions[arc.callee].name, true, arc.count});
+    }
+    if (wanted[arc.callee]) {
+      neighbours[arc.callee].push_back({profile.functions[arc.caller].name, false, arc.count});
+    }
+  }
+  for (std::vector<Neighbour> &list : neighbours) {
+    std::sort(list.begin(), list.end());
+  }
+  return neighbours;
+}
+
+// How alike two functions are by their sorted neighbours: one for each
+// caller or callee that both have, two where the counts agree too.
+std::size_t likeness(const std::vector<Neighbour> &x, const std::vector<Neighbour> &y) {
+  std::size_t score = 0;
+  auto a = x.begin();
+  auto b = y.begin();
+  while (a != x.end() && b != y.end()) {
+    if (std::tie(a->name, a->callee) < std::tie(b->name, b->callee)) {
+      ++a;
+    } else if (std::tie(b->name, b->callee) < std::tie(a->name, a->callee)) {
+      ++b;
+    } else {
+      score += a->count == b->count ? 2U : 1U;
+      ++a;
+      ++b;
+    }
+  }
+  return score;
+}
+
+// The pairs of the earlier run's functions `before` and the later run's
+// `after`, which share a name: the most alike first, as many as the fewer
+// of them. Past a few thousand pairs to weigh, they are paired in order.
+std::vector<std::pair<std::size_t, std::size_t>> paired(
+    const std::vector<std::size_t> &before, const std::vector<std::size_t> &after,
+    const std::vector<std::vector<Neighbour>> &neighboursBefore,
+    const std::vector<std::vector<Neighbour>> &neighboursAfter) {
+  constexpr std::size_t mostPairsWeighed = 4096;
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  if (before.size() * after.size() > mostPairsWeighed) {
+    for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
+      pairs.emplace_back(before[i], after[i]);
+    }
+    return pairs;
+  }
+  struct Candidate {
+    std::size_t score;
+    std::size_t before;
+    std::size_t after;
+  };
+  std::vector<Candidate> candidates;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    for (std::size_t j = 0; j < after.size(); ++j) {
+      candidates.push_back({likeness(neighboursBefore[before[i]], neighboursAfter[after[j]]), i, j});
+    }
+  }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate &x, const Candidate &y) { return x.score > y.score; });
+  std::vector<bool> takenBefore(before.size(), false);
+  std::vector<bool> takenAfter(after.size(), false);
+  for (const Candidate &candidate : candidates) {
+    if (!takenBefore[candidate.before] && !takenAfter[candidate.after]) {
+      takenBefore[candidate.before] = true;
+      takenAfter[candidate.after] = true;
+      pairs.emplace_back(before[candidate.before], after[candidate.after]);
+    }
+  }
+  return pairs;
+}
+
+// Per function of the later run, its partner in the earlier one, if any.
+std::vector<std::optional<std::size_t>> partners(const Profile &before, const Profile &after) {
+  const auto namedBefore = byName(before);
+  const auto namedAfter = byName(after);
+  // Only the functions of names that several share need their neighbours.
+  std::vector<bool> sharedBefore(before.functions.size(), false);
+  std::vector<bool> sharedAfter(after.functions.size(), false);
+  for (const auto &[name, functions] : namedAfter) {
+    const auto found = namedBefore.find(name);
+    if (found != namedBefore.end() && (functions.size() > 1 || found->second.size() > 1)) {
+      for (const std::size_t f : functions) {
+        sharedAfter[f] = true;
+      }
+      for (const std::size_t f : found->second) {
+        sharedBefore[f] = true;
+      }
+    }
+  }
+  const auto neighboursBefore = neighboursOf(before, sharedBefore);
+  const auto neighboursAfter = neighboursOf(after, sharedAfter);
+  std::vector<std::optional<std::size_t>> partner(after.functions.size());
+  for (const auto &[name, functions] : namedAfter) {
+    const auto found = namedBefore.find(name);
+    if (found == namedBefore.end()) {
+      continue;
+    }
+    for (const auto &[b, a] : paired(found->second, functions, neighboursBefore, neighboursAfter)) {
+      partner[a] = b;
+    }
+  }
+  return partner;
+}
+
+// A function of a run as the merged profile holds it: with no cycle, and no
+// time of its own (the weights hold the runs' figures).
+Function mergedFunction(const Function &function) {
+  Function merged;
+  merged.name = function.name;
+  merged.index = function.index;
+  merged.calls = function.calls;
+  merged.selfCalls = function.selfCalls;
+  merged.hasBlock = function.hasBlock;
+  return merged;
+}
+
+}  // namespace
+
+Comparison compare(const Profile &before, const Profile &after) {
+  Comparison comparison{before, after, {}, {}, {}, {}, {}};
+  Profile &merged = comparison.merged;
+  const std::vector<std::optional<std::size_t>> partner = partners(before, after);
+  std::vector<std::size_t> mergedOfBefore(before.functions.size(), before.functions.size());
+  std::vector<std::size_t> mergedOfAfter(after.functions.size());
+  for (std::size_t f = 0; f < after.functions.size(); ++f) {
+    mergedOfAfter[f] = merged.functions.size();
+    merged.functions.push_back(mergedFunction(after.functions[f]));
+    comparison.functionAfter.emplace_back(f);
+    comparison.functionBefore.push_back(partner[f]);
+    if (partner[f]) {
+      mergedOfBefore[*partner[f]] = mergedOfAfter[f];
+    }
+  }
+  for (std::size_t f = 0; f < before.functions.size(); ++f) {
+    if (mergedOfBefore[f] == before.functions.size()) {
+      mergedOfBefore[f] = merged.functions.size();
+      merged.functions.push_back(mergedFunction(before.functions[f]));
+      comparison.functionAfter.emplace_back();
+      comparison.functionBefore.emplace_back(f);
+    }
+  }
+  // The arcs, found by their two ends in the merged profile.
+  std::unordered_map<std::uint64_t, std::size_t> arcOf;
+  const auto key = [&](std::size_t caller, std::size_t callee) {
+    return static_cast<std::uint64_t>(caller) * merged.functions.size() + callee;
+  };
+  for (std::size_t a = 0; a < after.arcs.size(); ++a) {
+    const Arc &arc = after.arcs[a];
+    const std::size_t caller = mergedOfAfter[arc.caller];
+    const std::size_t callee = mergedOfAfter[arc.callee];
+    arcOf.try_emplace(key(caller, callee), merged.arcs.size());
+    merged.arcs.push_back({caller, callee, arc.count, std::nullopt});
+    comparison.arcAfter.emplace_back(a);
+    comparison.arcBefore.emplace_back();
+  }
+  for (std::size_t a = 0; a < before.arcs.size(); ++a) {
+    const Arc &arc = before.arcs[a];
+    const std::size_t caller = mergedOfBefore[arc.caller];
+    const std::size_t callee = mergedOfBefore[arc.callee];
+    const auto [found, added] = arcOf.try_emplace(key(caller, callee), merged.arcs.size());
+    if (added) {
+      merged.arcs.push_back({caller, callee, arc.count, std::nullopt});
+      comparison.arcAfter.emplace_back();
+      comparison.arcBefore.emplace_back(a);
+    } else {
+      comparison.arcBefore[found->second] = a;
+    }
+  }
+  return comparison;
+}
+
+/* ================================ Weights ================================= */
+
+double costIn(const Weights &weights, const std::vector<double> &shares,
+              std::optional<std::size_t> position) {
+  return position ? shares[*position] * weights.program / 100 : 0;
+}
+
+ComparedWeights weighComparison(const Comparison &comparison) {
+  const bool byCalls = !(comparison.before.totalTime > 0 && comparison.after.totalTime > 0);
+  ComparedWeights weights{weigh(comparison.before, byCalls), weigh(comparison.after, byCalls), {}};
+  const Weights &before = weights.before;
+  const Weights &after = weights.after;
+  Weights &merged = weights.merged;
+  merged.byCalls = byCalls;
+  merged.program = std::max(before.program, after.program);
+  const double perCent = merged.program > 0 ? 100 / merged.program : 0;
+  // The larger of a share in either run and of its change.
+  const auto weightOf = [&](const std::vector<double> &sharesBefore,
+                            const std::vector<double> &sharesAfter,
+                            std::optional<std::size_t> inBefore, std::optional<std::size_t> inAfter) {
+    const double change =
+        std::abs(costIn(after, sharesAfter, inAfter) - costIn(before, sharesBefore, inBefore));
+    return std::max({inBefore ? sharesBefore[*inBefore] : 0, inAfter ? sharesAfter[*inAfter] : 0,
+                     change * perCent});
+  };
+  const std::size_t functions = comparison.merged.functions.size();
+  merged.total.resize(functions);
+  merged.self.assign(functions, 0);
+  merged.estimatedTotal.assign(functions, false);
+  for (std::size_t f = 0; f < functions; ++f) {
+    merged.total[f] = weightOf(before.total, after.total, comparison.functionBefore[f],
+                               comparison.functionAfter[f]);
+  }
+  const std::size_t arcs = comparison.merged.arcs.size();
+  merged.arcs.resize(arcs);
+  merged.estimatedArc.assign(arcs, false);
+  for (std::size_t a = 0; a < arcs; ++a) {
+    merged.arcs[a] =
+        weightOf(before.arcs, after.arcs, comparison.arcBefore[a], comparison.arcAfter[a]);
+  }
+  return weights;
+}
+
+View chooseComparedView(const Comparison &comparison, const ComparedWeights &weights,
+                        const ViewOptions &options) {
+  ViewOptions whole = options;
+  whole.list = nullptr;
+  return chooseView(comparison.merged, weights.merged, whole);
+}
