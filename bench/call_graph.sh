@@ -8,7 +8,9 @@
 # Then it times the drawing of the same graph with all its functions in one
 # cycle against the drawing of the graph without it, and fails when the cycle
 # takes more than twice the time: the weighing of a cycle's inside must not
-# cost a pass over the cycle per member.
+# cost a pass over the cycle per member. Last, it times the comparison of two
+# runs of the graph against the reading of one, and fails when it takes more
+# than two and a half times as long; its memory follows both runs' functions.
 #
 #   bench/call_graph.sh [build folder] [functions]   (default: build/bench, 220000)
 set -euo pipefail
@@ -29,19 +31,23 @@ trap 'rm -rf "$scratch"' EXIT
 # it. With $2 = lean, the blocks leave out their callees' lines, which repeat
 # the arcs: a smaller file of the same graph. With $2 = cycle, each function
 # without callees calls function 1 back, which makes all of them one cycle,
-# whose arcs gprof lists with their counts alone. Function 1 is racine's
-# racineCarre, called by main.
+# whose arcs gprof lists with their counts alone. With $2 = later, a later
+# run of the graph: every tenth function is called twice as often. Function
+# 1 is racine's racineCarre, called by main.
 synthetic() {
   awk -v n="$1" -v form="$2" '
     function name(i) {
       return (i == 1 ? "racineCarre(int)" : "ns" i % 97 "::fn" i "(long)") \
         (form == "cycle" ? " <cycle 1>" : "")
     }
+    function calls(i) {
+      return form == "later" && i % 10 == 0 ? 4 : 2
+    }
     function arc(i, count) {
       if (form == "cycle")
         printf "                               %7d             %s [%d]\n", count, name(i), i + 1
       else
-        printf "                0.00    0.00       2/2           %s [%d]\n", name(i), i + 1
+        printf "                0.00    0.00 %7d/%-7d       %s [%d]\n", count, count, name(i), i + 1
     }
     BEGIN {
       print "\t\t\tCall graph\n\n\ngranularity: each sample hit covers 2 byte(s) no time propagated\n"
@@ -56,13 +62,13 @@ synthetic() {
       }
       print "                0.00    0.00       1/1           main [1]"
       for (i = 1; i <= n; i++) {
-        if (i > 1) arc(int(i / 2), 2)
+        if (i > 1) arc(int(i / 2), calls(i))
         if (i == 1 && form == "cycle")
           for (leaf = int(n / 2) + 1; leaf <= n; leaf++) arc(leaf, 1)
-        calls = i == 1 && form == "cycle" ? 1 + leaves : 2
-        printf "[%d] %8.1f %7.2f %7.2f %7d         %s [%d]\n", i + 1, 0, 0, 0, calls, name(i), i + 1
-        if (form != "lean" && 2 * i <= n) arc(2 * i, 2)
-        if (form != "lean" && 2 * i + 1 <= n) arc(2 * i + 1, 2)
+        called = i == 1 && form == "cycle" ? 1 + leaves : calls(i)
+        printf "[%d] %8.1f %7.2f %7.2f %7d         %s [%d]\n", i + 1, 0, 0, 0, called, name(i), i + 1
+        if (form != "lean" && 2 * i <= n) arc(2 * i, calls(2 * i))
+        if (form != "lean" && 2 * i + 1 <= n) arc(2 * i + 1, calls(2 * i + 1))
         if (form == "cycle" && 2 * i > n) arc(1, 1)
         print "-----------------------------------------------"
       }
@@ -83,12 +89,12 @@ best_microseconds() {
 }
 
 # The lesser of $1 (empty for none) and the microseconds that the command
-# after it takes.
+# after it takes; a command that fails stops the benchmark.
 fastest() {
   local best=$1 start elapsed
   shift
   start=${EPOCHREALTIME/./}
-  "$@" >/dev/null
+  "$@" >/dev/null || { echo "call_graph.sh: $* failed" >&2; return 1; }
   elapsed=$((${EPOCHREALTIME/./} - start))
   if [[ -z $best ]] || ((elapsed < best)); then best=$elapsed; fi
   echo "$best"
@@ -135,3 +141,22 @@ printf '  the cycle took %d.%03d of the time (goal: at most 2)\n' $((cycle_per_m
   $((cycle_per_mille % 1000))
 ((cycle_per_mille <= 2000)) ||
   { echo "call_graph.sh: drawing the graph as one cycle takes more than twice the time" >&2; exit 1; }
+
+# Two runs compared, against the reading of one, best of seven runs each.
+synthetic "$functions" later >"$scratch/later.txt"
+best_one='' best_both=''
+for run in 1 2 3 4 5 6 7; do
+  best_one=$(fastest "$best_one" "$call_graph" arcs "$scratch/graph.txt")
+  best_both=$(fastest "$best_both" "$call_graph" dot --base "$scratch/graph.txt" "$scratch/later.txt")
+done
+echo "two runs of the $functions functions, one with a tenth of them called twice as often:"
+echo "  call-graph arcs, one run            $(seconds "$best_one")"
+echo "  call-graph dot --base, both runs    $(seconds "$best_both")"
+both_per_mille=$((1000 * best_both / best_one))
+printf '  the comparison took %d.%03d of the time (goal: at most 2.5)\n' $((both_per_mille / 1000)) \
+  $((both_per_mille % 1000))
+printf '  peak memory: %d KiB for one run, %d KiB for both\n' \
+  "$(peak_kib "$call_graph" dot "$scratch/graph.txt")" \
+  "$(peak_kib "$call_graph" dot --base "$scratch/graph.txt" "$scratch/later.txt")"
+((both_per_mille <= 2500)) ||
+  { echo "call_graph.sh: comparing two runs takes more than two and a half times the reading of one" >&2; exit 1; }

@@ -4,7 +4,12 @@
 // their values at x = 2 with a merge sort and prints a summary of four lines,
 // the same on every run.
 //
-//   expressions [ROUNDS]    (default 400; each round makes and sorts 4,000 expressions)
+//   expressions [--sparse] [ROUNDS]    (default 400; each round makes and sorts 4,000
+//                                      expressions)
+//
+// --sparse multiplies series over the terms of the first factor that are
+// not zero alone, the change to compare its profiles by: most factors are
+// numbers or x, with one term or two.
 //
 // Its call graph has what a real program's has: a cycle (a sum holds
 // products, a product factors, and a factor in parentheses a sum again),
@@ -15,11 +20,12 @@
 // is written with plain arrays and pointers, so that its profile shows its
 // own functions rather than the standard library's inline ones, which an
 // unoptimised build keeps as calls. A ROUNDS that is not a number from 1 to
-// 100,000 ends it with one line and status 2.
+// 100,000, or another option, ends it with one line and status 2.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 // Every value is taken modulo this prime, so that no product overflows.
 constexpr std::int64_t modulus = 1'000'003;
@@ -120,9 +126,42 @@ Series multiplySeries(const Series &a, const Series &b) {
   return product;
 }
 
-// The parser's place in the expression, which ends with '\0'.
+// The positions of the coefficients of `series` that are not zero, in
+// `positions`, which holds `terms` of them; returns how many there are.
+int nonzeroTerms(const Series &series, int *positions) {
+  int count = 0;
+  for (int i = 0; i < terms; ++i) {
+    if (series.coefficient[i] != 0) {
+      positions[count++] = i;
+    }
+  }
+  return count;
+}
+
+// a * b as multiplySeries makes it, over the terms of a that are not zero
+// alone.
+Series multiplySparse(const Series &a, const Series &b) {
+  int positions[terms];
+  const int count = nonzeroTerms(a, positions);
+  Series product{};
+  for (int k = 0; k < count; ++k) {
+    const int i = positions[k];
+    for (int j = 0; i + j < terms; ++j) {
+      product.coefficient[i + j] =
+          (product.coefficient[i + j] + a.coefficient[i] * b.coefficient[j]) % modulus;
+    }
+  }
+  return product;
+}
+
+// How a product of two series is made: multiplySeries or multiplySparse.
+using Multiply = Series (*)(const Series &, const Series &);
+
+// The parser's place in the expression, which ends with '\0', and how it
+// multiplies.
 struct Parser {
   const char *next;
+  Multiply multiply;
 };
 
 Series parseSum(Parser *parser);
@@ -163,7 +202,7 @@ Series parseProduct(Parser *parser) {
   Series value = parseFactor(parser);
   while (*parser->next == '*') {
     ++parser->next;
-    value = multiplySeries(value, parseFactor(parser));
+    value = parser->multiply(value, parseFactor(parser));
   }
   return value;
 }
@@ -188,8 +227,8 @@ std::int64_t valueAt(const Series &series, std::int64_t point) {
 }
 
 // The value of a whole expression at x = 2, modulo `modulus`.
-std::int64_t evaluate(const char *text) {
-  Parser parser{text};
+std::int64_t evaluate(const char *text, Multiply multiply) {
+  Parser parser{text, multiply};
   return valueAt(parseSum(&parser), 2);
 }
 
@@ -227,35 +266,48 @@ constexpr int roundSize = 4000;
 
 // One round: `roundSize` expressions from `seed`, evaluated and sorted into
 // `values`, through `scratch`; both hold `roundSize` elements.
-void runRound(std::uint64_t *seed, std::int64_t *values, std::int64_t *scratch) {
+void runRound(std::uint64_t *seed, std::int64_t *values, std::int64_t *scratch,
+              Multiply multiply) {
   char text[textCapacity];
   for (int i = 0; i < roundSize; ++i) {
     *writeExpression(text, seed, 9) = '\0';
-    values[i] = evaluate(text);
+    values[i] = evaluate(text, multiply);
   }
   mergeSort(values, roundSize, scratch);
 }
 
-// The rounds that the command line asks for, or 0 when it asks for none that
-// can be run.
-long roundsAsked(int argc, char **argv) {
-  if (argc == 1) {
-    return 400;
+// What the command line asks for: the rounds, 0 when it asks for none that
+// can be run, and how to multiply.
+struct Run {
+  long rounds;
+  Multiply multiply;
+};
+
+Run runAsked(int argc, char **argv) {
+  Run run{400, multiplySeries};
+  int next = 1;
+  if (next < argc && std::strcmp(argv[next], "--sparse") == 0) {
+    run.multiply = multiplySparse;
+    ++next;
   }
-  char *end = nullptr;
-  const long rounds = argc == 2 ? std::strtol(argv[1], &end, 10) : 0;
-  return end != nullptr && *end == '\0' && rounds >= 1 && rounds <= 100'000 ? rounds : 0;
+  if (next < argc) {
+    char *end = nullptr;
+    run.rounds = std::strtol(argv[next], &end, 10);
+    const bool valid = *end == '\0' && run.rounds >= 1 && run.rounds <= 100'000;
+    run.rounds = valid && next + 1 == argc ? run.rounds : 0;
+  }
+  return run;
 }
 
 // Runs `rounds` rounds and prints their summary: the last round's least and
 // greatest values, and a checksum of every round's median.
-void report(long rounds) {
+void report(long rounds, Multiply multiply) {
   static std::int64_t values[roundSize];
   static std::int64_t scratch[roundSize];
   std::uint64_t seed = 2026;
   std::int64_t checksum = 0;
   for (long round = 0; round < rounds; ++round) {
-    runRound(&seed, values, scratch);
+    runRound(&seed, values, scratch, multiply);
     checksum = (checksum * 31 + values[roundSize / 2]) % modulus;
   }
   std::printf(
@@ -266,11 +318,11 @@ void report(long rounds) {
 }
 
 int main(int argc, char **argv) {
-  const long rounds = roundsAsked(argc, argv);
-  if (rounds == 0) {
-    std::fprintf(stderr, "usage: expressions [ROUNDS], ROUNDS from 1 to 100000\n");
+  const Run run = runAsked(argc, argv);
+  if (run.rounds == 0) {
+    std::fprintf(stderr, "usage: expressions [--sparse] [ROUNDS], ROUNDS from 1 to 100000\n");
     return 2;
   }
-  report(rounds);
+  report(run.rounds, run.multiply);
   return 0;
 }
