@@ -137,7 +137,8 @@ struct Conditions {
   // A limit on the size of the files that it writes, with SIGXFSZ ignored,
   // so that a write beyond it fails instead.
   std::optional<std::uint64_t> fileSizeLimit = std::nullopt;
-  // Run as user nobody, when the tests run as root.
+  // Run as user nobody, when the tests run as root, from copies of what
+  // nobody cannot reach.
   bool asNobody = false;
 };
 
@@ -200,6 +201,94 @@ int spawn(const std::vector<std::string> &command, const fs::path &folder, const
   return hung ? -1 : static_cast<int>(status);
 }
 #else
+// Makes this process `user`, with that user's group and no other; false
+// when it cannot. Safe between fork and exec.
+bool become(const passwd &user) {
+  return setgroups(0, nullptr) == 0 && setgid(user.pw_gid) == 0 && setuid(user.pw_uid) == 0;
+}
+
+// Whether `user` may reach `path`: enter every folder on its way, and read
+// it, enter it too when it is a folder, and run it when `run`. A child that
+// becomes the user tries.
+bool reachableBy(const passwd &user, const fs::path &path, bool run) {
+  const int mode = R_OK | (run || fs::is_directory(path) ? X_OK : 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    _exit(become(user) && access(path.c_str(), mode) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// Lets everyone read `path`, enter it and what it holds when it is a folder,
+// and run it when its owner may.
+void openToAll(const fs::path &path) {
+  const auto readable = fs::perms::group_read | fs::perms::others_read;
+  const auto runnable = fs::perms::group_exec | fs::perms::others_exec;
+  const auto open = [&](const fs::path &file) {
+    const bool runs = fs::is_directory(file) ||
+                      (fs::status(file).permissions() & fs::perms::owner_exec) != fs::perms::none;
+    fs::permissions(file, readable | (runs ? runnable : fs::perms::none), fs::perm_options::add);
+  };
+  open(path);
+  if (fs::is_directory(path)) {
+    std::for_each(fs::recursive_directory_iterator(path), fs::recursive_directory_iterator(),
+                  [&](const fs::directory_entry &entry) { open(entry.path()); });
+  }
+}
+
+// A command that `user` may run: the programs and folders that it names and
+// that the user cannot reach where they are (a build tree in root's home,
+// which only root may enter, or in a folder of mktemp -d), copied into a
+// folder of the system's temporary one, which everyone may enter; qemu's
+// loader and the target's libraries too, when they are out of reach. The
+// copies go with the object.
+class CommandForUser {
+ public:
+  CommandForUser(std::vector<std::string> command, const passwd &user)
+      : command_(std::move(command)) {
+    for (std::size_t i = 0; i < command_.size(); ++i) {
+      const fs::path named = command_[i];
+      if (!named.is_absolute() || !fs::exists(named) || reachableBy(user, named, i == 0)) {
+        continue;
+      }
+      // A folder for each, as two of them may share a name.
+      const fs::path copy = folder() / std::to_string(i) / named.filename();
+      fs::create_directory(copy.parent_path());
+      fs::copy(named, copy, fs::copy_options::recursive);
+      openToAll(copy.parent_path());
+      command_[i] = copy.string();
+    }
+  }
+
+  CommandForUser(const CommandForUser &) = delete;
+  CommandForUser &operator=(const CommandForUser &) = delete;
+  CommandForUser(CommandForUser &&) = delete;
+  CommandForUser &operator=(CommandForUser &&) = delete;
+  ~CommandForUser() {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  [[nodiscard]] const std::vector<std::string> &command() const { return command_; }
+
+ private:
+  // The folder of the copies, made at the first.
+  const fs::path &folder() {
+    if (folder_.empty()) {
+      std::string made = (fs::temp_directory_path() / "mend-gmon-test.XXXXXX").string();
+      EXPECT_NE(nullptr, mkdtemp(made.data())) << made << ": " << std::strerror(errno);
+      folder_ = made;
+      openToAll(folder_);
+    }
+    return folder_;
+  }
+
+  std::vector<std::string> command_;
+  fs::path folder_;
+};
+
 // Sets up the child of a fork for `conditions`, with only what is safe
 // between fork and exec; false when it cannot.
 bool setUp(const Conditions &conditions, const passwd *nobody) {
@@ -213,16 +302,20 @@ bool setUp(const Conditions &conditions, const passwd *nobody) {
       return false;
     }
   }
-  return !conditions.asNobody || (nobody != nullptr && setgroups(0, nullptr) == 0 &&
-                                  setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0);
+  return !conditions.asNobody || (nobody != nullptr && become(*nobody));
 }
 
 // Runs `command` in `folder` under `conditions`, its standard output and
 // error sent to the files named; its exit status, or -1 when it could not
-// start, was killed or hung. Run as nobody, a child that cannot become that
-// user, or then reach the program, exits with 127.
+// start, was killed or hung. Run as nobody, it runs copies of what nobody
+// cannot reach; a child that cannot become that user exits with 127.
 int spawn(std::vector<std::string> command, const fs::path &folder, const fs::path &output,
           const fs::path &errors, const Conditions &conditions) {
+  const passwd *nobody = conditions.asNobody ? getpwnam("nobody") : nullptr;
+  std::optional<CommandForUser> forNobody;
+  if (nobody != nullptr) {
+    command = forNobody.emplace(std::move(command), *nobody).command();
+  }
   std::vector<char *> argv(command.size());
   std::transform(command.begin(), command.end(), argv.begin(),
                  [](std::string &word) { return word.data(); });
@@ -241,7 +334,6 @@ int spawn(std::vector<std::string> command, const fs::path &folder, const fs::pa
   std::transform(environment.begin(), environment.end(), envp.begin(),
                  [](std::string &variable) { return variable.data(); });
   envp.push_back(nullptr);
-  const passwd *nobody = conditions.asNobody ? getpwnam("nobody") : nullptr;
   const std::string folderName = folder.string();
   const std::string outputName = conditions.fullOutput ? "/dev/full" : output.string();
   // Standard error is a pipe, which no limit on a file's size cuts short.
@@ -728,7 +820,8 @@ TEST_F(MendGmonProgramTest, RefusesARunningProgram) {
 }
 
 // Tests that a file that its user may not write is left as it was, with the
-// reason. Root may write any file, so root runs mend-gmon as user nobody.
+// reason. Root may write any file, so root runs mend-gmon as user nobody,
+// from a copy when the build tree lies out of nobody's reach.
 TEST_F(MendGmonProgramTest, LeavesAnotherUsersFileAsItWas) {
 #if defined(_WIN32)
   GTEST_SKIP() << "owners are left out on Windows";
@@ -746,7 +839,8 @@ TEST_F(MendGmonProgramTest, LeavesAnotherUsersFileAsItWas) {
   EXPECT_EQ(refused("/etc/passwd cannot be opened for writing: Permission denied; it is left as "
                     "it was"),
             run({"/etc/passwd"}, conditions))
-      << "(status 127: nobody could not start mend-gmon, whose folders must be open to others)";
+      << "(status 127: nobody could not start the copy of mend-gmon made for it in the system's "
+         "temporary folder)";
   EXPECT_EQ(before, contents("/etc/passwd"));
 #endif
 }
