@@ -76,20 +76,34 @@ TEST_P(ProfileFaultTest, SaysWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(BrokenProfiles, ProfileFaultTest, testing::ValuesIn(brokenProfiles),
                          testing::PrintToStringParamName());
 
+// The first `size` bytes of `bytes`.
+Bytes firstBytes(const Bytes &bytes, std::size_t size) {
+  return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)};
+}
+
 // Tests that a 32-bit profile is told apart, and is no 64-bit one, from the
-// first 16 bytes that hold its version on: shorter, it is too short for any.
+// first 16 bytes that hold its version on, whatever its spare word after the
+// rate holds, and even when a 64-bit version would start where the file
+// ends: shorter, it is too short for any.
 TEST(ProfileFaultTest, TellsA32BitProfileApart) {
   EXPECT_FALSE(isProfile32(racineProfile));
   const Bytes whole = profile32();
-  for (const std::size_t size :
-       {std::size_t{16}, std::size_t{20}, std::size_t{23}, std::size_t{24}, whole.size()}) {
-    SCOPED_TRACE(size);
-    const Bytes start(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+  const std::pair<const char *, Bytes> starts[] = {
+      {"16 bytes", firstBytes(whole, 16)},
+      {"20 bytes", firstBytes(whole, 20)},
+      {"23 bytes", firstBytes(whole, 23)},
+      {"24 bytes", firstBytes(whole, 24)},
+      {"whole", whole},
+      {"23 bytes, the version at 12 and at 20", firstBytes(withWord(whole, 20, 0x51879), 23)},
+      {"its spare word above the version", withWord(whole, 20, 0x51879 + 1)},
+  };
+  for (const auto &[name, start] : starts) {
+    SCOPED_TRACE(name);
     EXPECT_TRUE(isProfile32(start));
     EXPECT_EQ("a 32-bit profile: only a 64-bit program's profile has padding to mend",
               profileFault(start));
   }
-  EXPECT_FALSE(isProfile32(Bytes(whole.begin(), whole.begin() + 15)));
+  EXPECT_FALSE(isProfile32(firstBytes(whole, 15)));
 }
 
 class WholeProfileTest : public testing::TestWithParam<Layout> {};
