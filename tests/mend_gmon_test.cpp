@@ -151,9 +151,17 @@ struct Conditions {
   // A limit on the size of the files that it writes, with SIGXFSZ ignored,
   // so that a write beyond it fails instead.
   std::optional<std::uint64_t> fileSizeLimit = std::nullopt;
+  // A limit on the size of its address space, which the next allocation
+  // beyond it fails, as when memory runs out.
+  std::optional<std::uint64_t> addressSpaceLimit = std::nullopt;
   // Run as user nobody, when the tests run as root, from copies of what
   // nobody cannot reach.
   bool asNobody = false;
+  // Started with an empty argument vector, without even the program's name
+  // (to which Linux 5.18 and later add an empty one), as a program may
+  // start another; only where the program is started itself, with no
+  // emulator.
+  bool noArgumentVector = false;
 };
 
 #if defined(_WIN32)
@@ -316,6 +324,13 @@ bool setUp(const Conditions &conditions, const passwd *nobody) {
       return false;
     }
   }
+  if (conditions.addressSpaceLimit) {
+    const auto size = static_cast<rlim_t>(*conditions.addressSpaceLimit);
+    const rlimit limit{size, size};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+      return false;
+    }
+  }
   return !conditions.asNobody || (nobody != nullptr && become(*nobody));
 }
 
@@ -330,9 +345,9 @@ int spawn(std::vector<std::string> command, const fs::path &folder, const fs::pa
   if (nobody != nullptr) {
     command = forNobody.emplace(std::move(command), *nobody).command();
   }
-  std::vector<char *> argv(command.size());
-  std::transform(command.begin(), command.end(), argv.begin(),
-                 [](std::string &word) { return word.data(); });
+  std::vector<char *> argv(conditions.noArgumentVector ? 0 : command.size());
+  std::transform(command.begin(), command.begin() + static_cast<std::ptrdiff_t>(argv.size()),
+                 argv.begin(), [](std::string &word) { return word.data(); });
   argv.push_back(nullptr);
   std::vector<std::string> environment = conditions.environment;
   for (char **variable = environ; *variable != nullptr; ++variable) {
@@ -361,7 +376,7 @@ int spawn(std::vector<std::string> command, const fs::path &folder, const fs::pa
     const int out = open(outputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out >= 0 && dup2(out, STDOUT_FILENO) >= 0 && dup2(errorsPipe[1], STDERR_FILENO) >= 0 &&
         chdir(folderName.c_str()) == 0 && setUp(conditions, nobody)) {
-      execvpe(argv[0], argv.data(), envp.data());
+      execvpe(command[0].c_str(), argv.data(), envp.data());
     }
     _exit(127);
   }
@@ -438,9 +453,16 @@ class MendGmonProgramTest : public testing::Test {
     fs::last_write_time(path(name), fs::file_time_type::clock::now() - std::chrono::hours(24));
   }
 
+  // The bytes of the file `name`, read a block at a time: a byte at a time
+  // took a second for a profile of 32 MiB.
   [[nodiscard]] Bytes contents(const std::string &name) const {
     std::ifstream file(path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    Bytes bytes;
+    char block[1 << 16];
+    while (file.read(block, sizeof block) || file.gcount() > 0) {
+      bytes.insert(bytes.end(), block, block + file.gcount());
+    }
+    return bytes;
   }
 
   // Runs mend-gmon with `arguments` in folder(), under `conditions`.
@@ -482,13 +504,29 @@ const std::string usage =
     "usage: mend-gmon [--] [FILE]\n"
     "       mend-gmon --help | --version\n";
 
-// Tests that with no file named, or only `--`, it mends gmon.out in the
-// current folder.
+// Tests that with no file named, or only `--`, or started with no argument
+// vector at all, it mends gmon.out in the current folder.
 TEST_F(MendGmonProgramTest, MendsGmonOutByDefault) {
-  for (const std::vector<std::string> &arguments : {std::vector<std::string>{}, {"--"}}) {
-    SCOPED_TRACE(arguments.size());
+  struct Start {
+    const char *how;
+    std::vector<std::string> arguments;
+    Conditions conditions;
+  };
+  const Start starts[] = {{"with no argument", {}, {}},
+                          {"with --", {"--"}, {}},
+                          {"with no argument vector", {}, {.noArgumentVector = true}}};
+  for (const Start &start : starts) {
+    SCOPED_TRACE(start.how);
+#if defined(_WIN32)
+    if (start.conditions.noArgumentVector) {
+      continue;  // a Windows program is given a command line, which names it
+    }
+#endif
+    if (start.conditions.noArgumentVector && mendGmon.size() > 1) {
+      continue;  // the emulator is started, not mend-gmon
+    }
     write("gmon.out", racineProfile);
-    EXPECT_EQ(mended, run(arguments));
+    EXPECT_EQ(mended, run(start.arguments, start.conditions));
     EXPECT_EQ(profileOf(64, mendedArcs), contents("gmon.out"));
     expectFiles({"gmon.out"});
   }
@@ -566,11 +604,15 @@ TEST_F(MendGmonProgramTest, GivesHelpAndVersion) {
   EXPECT_EQ(racineProfile, contents("gmon.out"));
 }
 
-// Tests that a file named `-` is a file, not an option.
-TEST_F(MendGmonProgramTest, TakesADashForAFileName) {
-  write("-", racineProfile);
-  EXPECT_EQ(mended, run({"-"}));
-  EXPECT_EQ(profileOf(64, mendedArcs), contents("-"));
+// Tests that a file named `-`, or starting with `+`, is a file, not an
+// option.
+TEST_F(MendGmonProgramTest, TakesADashOrAPlusForAFileName) {
+  for (const char *name : {"-", "+gmon.out", "+"}) {
+    SCOPED_TRACE(name);
+    write(name, racineProfile);
+    EXPECT_EQ(mended, run({name}));
+    EXPECT_EQ(profileOf(64, mendedArcs), contents(name));
+  }
 }
 
 // Tests that after `--` a file may be named like an option.
@@ -886,11 +928,17 @@ struct Injected {
   // As the library names it: open, fstat, read, pwrite, fsync, close, fputs
   // or fflush.
   const char *call;
-  // The errno it fails with; 0 for a short count instead.
+  // The errno it fails with; 0 for a short count instead, movesNothing for
+  // a count of 0.
   int error;
   // Which of its calls fails, counted from 1.
   int at = 1;
+  // For a read: the bytes that the file grows by just before it, instead.
+  std::size_t grow = 0;
 };
+
+// The library's errno for a read or write that moves nothing and returns 0.
+constexpr int movesNothing = -1;
 
 // What is put in the file's place between mend-gmon's look at its name and
 // its open.
@@ -902,6 +950,7 @@ enum class Left {
   Mended,      // its padding zeroed
   Unfinished,  // a profile that running mend-gmon again mends
   Swapped,     // what was put in its place, unread
+  Grown,       // the same bytes, then the zeroes that it grew by
 };
 
 // Two arcs whose padding is four bytes to zero each, the last ones of the
@@ -911,8 +960,10 @@ const Bytes paddedProfileMended = profileOf(0, {{2, 0}, {6, 0}});
 
 struct SystemCase {
   const char *name;
-  // Written as gmon.out.
+  // Written as gmon.out, and then made this long, when it is not 0, by
+  // zeroes at its end that take no room on the disk.
   Bytes profile = paddedProfile;
+  std::size_t sizedTo = 0;
   std::vector<std::string> arguments = {"gmon.out"};
   std::optional<Injected> injected = std::nullopt;
   Conditions conditions = {};
@@ -964,6 +1015,15 @@ const SystemCase systemCases[] = {
      .injected = Injected{"read", EIO, 2},
      .left = Left::AsItWas,
      .expected = leftAsItWas("cannot be read: Input/output error")},
+    {.name = "GrowsBetweenTwoReads",
+     .injected = Injected{.call = "read", .error = 0, .at = 2, .grow = 8},
+     .left = Left::Grown,
+     .expected = leftAsItWas("changed size while it was read")},
+    {.name = "MemoryRunsOut",
+     .sizedTo = std::size_t{32} << 20U,
+     .conditions = {.addressSpaceLimit = std::uint64_t{16} << 20U},
+     .left = Left::AsItWas,
+     .expected = leftAsItWas("cannot be mended: out of memory")},
     {.name = "PwriteInterrupted",
      .injected = Injected{"pwrite", EINTR},
      .left = Left::Mended,
@@ -976,6 +1036,10 @@ const SystemCase systemCases[] = {
      .injected = Injected{"pwrite", EIO},
      .left = Left::Unfinished,
      .expected = unfinished("cannot be written: Input/output error")},
+    {.name = "PwriteMovesNothing",
+     .injected = Injected{"pwrite", movesNothing, 2},
+     .left = Left::Unfinished,
+     .expected = unfinished("cannot be written: the system wrote none of the bytes asked")},
     {.name = "DiskFillsDuringTheMend",
      .injected = Injected{"pwrite", ENOSPC, 2},
      .left = Left::Unfinished,
@@ -1059,6 +1123,7 @@ class MendGmonSystemTest : public MendGmonProgramTest,
       environment.push_back(std::string("FAIL_CALL=") + c.injected->call);
       environment.push_back("FAIL_ERRNO=" + std::to_string(c.injected->error));
       environment.push_back("FAIL_AT=" + std::to_string(c.injected->at));
+      environment.push_back("FAIL_GROW=" + std::to_string(c.injected->grow));
     }
     if (c.swapIn == SwapIn::Fifo) {
       EXPECT_EQ(0, mkfifo(path("swap-in").c_str(), 0644)) << std::strerror(errno);
@@ -1072,6 +1137,17 @@ class MendGmonSystemTest : public MendGmonProgramTest,
   }
 #endif
 
+  // Writes gmon.out as `c` says; returns its time.
+  [[nodiscard]] fs::file_time_type writeProfile(const SystemCase &c) const {
+    write("gmon.out", c.profile);
+    if (c.sizedTo != 0) {
+      fs::resize_file(path("gmon.out"), c.sizedTo);
+      fs::last_write_time(path("gmon.out"),
+                          fs::file_time_type::clock::now() - std::chrono::hours(24));
+    }
+    return fs::last_write_time(path("gmon.out"));
+  }
+
   // gmon.out is as `c` leaves it, a profile written at `written`, or what
   // was put in its place, of kind `swappedKind`.
   void expectLeft(const SystemCase &c, fs::file_time_type written,
@@ -1083,7 +1159,11 @@ class MendGmonSystemTest : public MendGmonProgramTest,
     if (c.left == Left::Unfinished) {
       EXPECT_EQ(mended, run(c.arguments)) << "run again";
     }
-    EXPECT_EQ(c.left == Left::AsItWas ? c.profile : paddedProfileMended, contents("gmon.out"));
+    Bytes expected =
+        c.left == Left::Mended || c.left == Left::Unfinished ? paddedProfileMended : c.profile;
+    expected.resize(
+        std::max(c.sizedTo, expected.size()) + (c.left == Left::Grown ? c.injected->grow : 0), 0);
+    EXPECT_EQ(expected, contents("gmon.out"));
     EXPECT_EQ(c.left == Left::AsItWas, written == fs::last_write_time(path("gmon.out")))
         << "whether gmon.out kept its time";
   }
@@ -1102,12 +1182,17 @@ TEST_P(MendGmonSystemTest, SaysWhatFailedAndLeavesTheFileAsItSays) {
     GTEST_SKIP() << "Windows has no LD_PRELOAD: nothing can make the C runtime's calls of a "
                     "program fail from outside it";
   }
-  if (c.conditions.fullOutput || c.conditions.fileSizeLimit) {
-    GTEST_SKIP() << "/dev/full and limits on a file's size are POSIX's";
+  if (c.conditions.fullOutput || c.conditions.fileSizeLimit || c.conditions.addressSpaceLimit) {
+    GTEST_SKIP() << "/dev/full and limits on a file's size and on the address space are POSIX's";
   }
 #endif
-  write("gmon.out", c.profile);
-  const auto written = fs::last_write_time(path("gmon.out"));
+#if defined(RACINE_UNDER_QEMU) || defined(RACINE_SANITIZED)
+  if (c.conditions.addressSpaceLimit) {
+    GTEST_SKIP() << "qemu-user does not enforce a limit on the address space, and the "
+                    "sanitizers' allocator takes more than any such limit allows";
+  }
+#endif
+  const auto written = writeProfile(c);
   Conditions conditions = c.conditions;
 #if !defined(_WIN32)
   if (failing) {
