@@ -234,6 +234,17 @@ elseif(CHECK STREQUAL "output-whole")
   if(NOT out STREQUAL "")
     message(FATAL_ERROR "call-graph dot -o wrote on standard output too:\n${out}")
   endif()
+  # A file past 2 GiB (sparse) keeps its mode too: on a 32-bit machine, a
+  # look at it with 32-bit sizes fails.
+  if(NOT WINDOWS)
+    file(WRITE "${SCRATCH}/large.dot" "")
+    file(CHMOD "${SCRATCH}/large.dot" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
+    execute_process(COMMAND truncate -s 3G "${SCRATCH}/large.dot" COMMAND_ERROR_IS_FATAL ANY)
+    run_call_graph(dot -o large.dot profile.txt)
+    expect_success("dot -o large.dot, over a file of 3 GiB")
+    expect_content("${SCRATCH}/large.dot" "${picture}")
+    expect_mode(large.dot 640)
+  endif()
 
 elseif(CHECK STREQUAL "output-unwritable")
   # A folder in place of a file: no user, root included, can make a file there.
