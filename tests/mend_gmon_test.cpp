@@ -515,15 +515,17 @@ TEST_F(MendGmonProgramTest, MendsGmonOutByDefault) {
   const Start starts[] = {{"with no argument", {}, {}},
                           {"with --", {"--"}, {}},
                           {"with no argument vector", {}, {.noArgumentVector = true}}};
+#if defined(_WIN32)
+  // A Windows program is given a command line, which names it.
+  const bool startsBare = false;
+#else
+  // Not where an emulator is started, rather than mend-gmon.
+  const bool startsBare = mendGmon.size() == 1;
+#endif
   for (const Start &start : starts) {
     SCOPED_TRACE(start.how);
-#if defined(_WIN32)
-    if (start.conditions.noArgumentVector) {
-      continue;  // a Windows program is given a command line, which names it
-    }
-#endif
-    if (start.conditions.noArgumentVector && mendGmon.size() > 1) {
-      continue;  // the emulator is started, not mend-gmon
+    if (start.conditions.noArgumentVector && !startsBare) {
+      continue;
     }
     write("gmon.out", racineProfile);
     EXPECT_EQ(mended, run(start.arguments, start.conditions));

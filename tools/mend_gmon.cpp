@@ -267,12 +267,16 @@ int mendOpen(const std::string &file, int descriptor) {
   if (const int *status = std::get_if<int>(&planned)) {
     return *status;
   }
-  for (const ByteRun &run : std::get<std::vector<ByteRun>>(planned)) {
-    if (const std::optional<std::string> cause = writeZeroes(descriptor, run)) {
-      return failure(file, "cannot be written" + *cause + unfinished);
-    }
+  // (std::get would bring in a throw that no caller catches.)
+  const std::vector<ByteRun> &runs = *std::get_if<std::vector<ByteRun>>(&planned);
+  std::optional<std::string> cause;
+  if (!std::all_of(runs.begin(), runs.end(), [&](const ByteRun &run) {
+        cause = writeZeroes(descriptor, run);
+        return !cause;
+      })) {
+    return failure(file, "cannot be written" + *cause + unfinished);
   }
-  if (!std::get<std::vector<ByteRun>>(planned).empty() && syncToDisk(descriptor) != 0) {
+  if (!runs.empty() && syncToDisk(descriptor) != 0) {
     return failure(file, "cannot be saved to disk" + because(errno) + unfinished);
   }
   return EXIT_SUCCESS;
@@ -322,12 +326,9 @@ int misused(const std::string &complaint) {
   return 2;
 }
 
-}  // namespace
-
-// Memory that runs out anywhere but in the mend's own reading of the
-// profile, where the line says more, ends it with one line too.
-int main(int argc, char **argv) try {
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+// Mends the file that the arguments name, or says why not, or gives the
+// help, the version or the usage; returns the status to end with.
+int runCommand(const std::vector<std::string> &arguments) {
   std::vector<std::string> files;
   bool options = true;
   for (const std::string &argument : arguments) {
@@ -347,7 +348,17 @@ int main(int argc, char **argv) try {
     return misused("one FILE at most");
   }
   return mend(files.empty() ? "gmon.out" : files.front());
-} catch (const std::bad_alloc &) {
-  std::fputs("mend-gmon: out of memory\n", stderr);
-  return EXIT_FAILURE;
+}
+
+}  // namespace
+
+// Memory that runs out anywhere but in the mend's own reading of the
+// profile, where the line says more, ends it with one line too.
+int main(int argc, char **argv) {
+  try {
+    return runCommand(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  } catch (const std::bad_alloc &) {
+    std::fputs("mend-gmon: out of memory\n", stderr);
+    return EXIT_FAILURE;
+  }
 }
