@@ -40,10 +40,9 @@
 #   out-of-memory        memory that runs out while a large graph is read: one
 #                        line; skipped under an emulator or the sanitizers,
 #                        where no limit on the address space holds
-#   thresholds           -n and -e, other than 0, leave out what is under them
-#                        of a profile with times of seconds
-#   root-and-leaf        --root and --leaf draw what a function calls and what
-#                        calls it
+#   choices              -n and -e, other than 0, leave out what is under them
+#                        of a profile with times of seconds; --root and --leaf
+#                        draw what a function calls and what calls it
 #   options-around-file  options before and after GPROF-OUTPUT, -- before one
 #                        that starts with a dash, and files named - or +...,
 #                        give the same picture
@@ -161,39 +160,22 @@ function(write_fake_dot)
   file(CHMOD "${SCRATCH}/fake-dot/dot" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endfunction()
 
-# The function `name` is drawn in the picture `out`, or with NOT, is not:
-# the picture names it, as a word of its own.
+# The functions and the arrows "caller>callee" given are drawn in the
+# picture `out`, or with NOT, are not: the picture names each as words of
+# their own.
 function(expect_drawn out)
   cmake_parse_arguments(PARSE_ARGV 1 expect "NOT" "" "")
-  foreach(name IN LISTS expect_UNPARSED_ARGUMENTS)
-    if(out MATCHES "(^|[^A-Za-z0-9_])${name}([^A-Za-z0-9_]|$)")
+  foreach(drawing IN LISTS expect_UNPARSED_ARGUMENTS)
+    string(REPLACE ">" "\"? *-> *\"?" pattern "${drawing}")
+    if(out MATCHES "(^|[^A-Za-z0-9_])\"?${pattern}\"?([^A-Za-z0-9_]|$)")
       set(drawn TRUE)
     else()
       set(drawn FALSE)
     endif()
     if(drawn AND expect_NOT)
-      message(FATAL_ERROR "call-graph drew ${name}, which it should have left out:\n${out}")
+      message(FATAL_ERROR "call-graph drew ${drawing}, which it should have left out:\n${out}")
     elseif(NOT drawn AND NOT expect_NOT)
-      message(FATAL_ERROR "call-graph did not draw ${name}:\n${out}")
-    endif()
-  endforeach()
-endfunction()
-
-# The arrows "caller>callee" given are drawn in the picture `out`, or with
-# NOT, are not.
-function(expect_arrows out)
-  cmake_parse_arguments(PARSE_ARGV 1 expect "NOT" "" "")
-  foreach(arrow IN LISTS expect_UNPARSED_ARGUMENTS)
-    string(REPLACE ">" "\"? *-> *\"?" pattern "\"?${arrow}\"?")
-    if(out MATCHES "(^|[^A-Za-z0-9_])${pattern}([^A-Za-z0-9_]|$)")
-      set(drawn TRUE)
-    else()
-      set(drawn FALSE)
-    endif()
-    if(drawn AND expect_NOT)
-      message(FATAL_ERROR "call-graph drew the arrow ${arrow}, which it should have left out:\n${out}")
-    elseif(NOT drawn AND NOT expect_NOT)
-      message(FATAL_ERROR "call-graph did not draw the arrow ${arrow}:\n${out}")
+      message(FATAL_ERROR "call-graph did not draw ${drawing}:\n${out}")
     endif()
   endforeach()
 endfunction()
@@ -491,10 +473,8 @@ elseif(CHECK STREQUAL "dot-ending-badly")
   foreach(row IN ITEMS
       "kill -TERM $$|Graphviz's dot could not draw the picture \\(status 143\\)"
       "exit 127|-T svg needs Graphviz's dot program, which is not on the PATH [^\n]*")
-    string(FIND "${row}" "|" bar)
-    string(SUBSTRING "${row}" 0 ${bar} body)
-    math(EXPR bar "${bar} + 1")
-    string(SUBSTRING "${row}" ${bar} -1 said)
+    string(REPLACE "|" ";" fields "${row}")
+    list(POP_FRONT fields body said)
     write_fake_dot("${body}")
     run_call_graph(dot -T svg profile.txt PATH "${path}")
     expect_one_line("${said}")
@@ -537,15 +517,7 @@ elseif(CHECK STREQUAL "failing-system")
       "fchmod|1|1|${dot}|cannot write picture.svg: Operation not permitted"
       "read|5|1|${dot}|profile.txt: gprof's output could not be read to its end")
     string(REPLACE "|" ";" fields "${row}")
-    list(GET fields 0 call)
-    list(GET fields 1 error)
-    list(GET fields 2 at)
-    list(GET fields 3 arguments)
-    list(LENGTH fields length)
-    set(said "")
-    if(length EQUAL 5)
-      list(GET fields 4 said)
-    endif()
+    list(POP_FRONT fields call error at arguments said)
     string(REPLACE "," ";" arguments "${arguments}")
     file(WRITE "${SCRATCH}/picture.svg" "an older picture")
     failing_environment(${call} ${error} ${at} environment)
@@ -581,91 +553,60 @@ elseif(CHECK STREQUAL "out-of-memory")
   run_call_graph(arcs large.txt SETUP "ulimit -v 16384")
   expect_one_line("out of memory")
 
-elseif(CHECK STREQUAL "thresholds")
-  # A sampled run of 11.50 s: main's 1.50 s and its callees', heavy 9.00 s,
-  # 78 % of it, and light 1.00 s, 8.7 %; so are the arcs into them.
+elseif(CHECK STREQUAL "choices")
+  # A sampled run of 11.50 s: main's own 1.50 s and its callees', heavy's
+  # 9.00 s with what it calls (78 % of the run), light's 1.00 s (8.7 %),
+  # shared's 1.00 s (8.7 %), called by heavy and by stray, which nothing
+  # calls and which takes no time; so are the arcs into them.
   gprof_table([[
                                                  <spontaneous>
 [1]    100.0    1.50   10.00                 main [1]
-                9.00    0.00       1/1           heavy [2]
+                8.00    1.00       1/1           heavy [2]
                 1.00    0.00       1/1           light [3]
 -----------------------------------------------
-                9.00    0.00       1/1           main [1]
-[2]     78.3    9.00    0.00       1         heavy [2]
+                8.00    1.00       1/1           main [1]
+[2]     78.3    8.00    1.00       1         heavy [2]
+                1.00    0.00       1/2           shared [4]
 -----------------------------------------------
                 1.00    0.00       1/1           main [1]
 [3]      8.7    1.00    0.00       1         light [3]
 -----------------------------------------------
+                1.00    0.00       1/2           heavy [2]
+                0.00    0.00       1/2           stray [5]
+[4]      8.7    1.00    0.00       2         shared [4]
+-----------------------------------------------
+                                                 <spontaneous>
+[5]      0.0    0.00    0.00                 stray [5]
+                0.00    0.00       1/2           shared [4]
+-----------------------------------------------
 ]] timed)
   file(WRITE "${SCRATCH}/timed.txt" "${timed}")
-  # The options, what is drawn and what is not, functions then arrows.
+  # The options, then what is drawn and what is left out: functions, and
+  # arrows caller>callee.
   foreach(row IN ITEMS
-      "-n,50,-e,0|main,heavy|light|main>heavy|"
-      "--node-threshold=50|main,heavy|light|main>heavy|"
-      "-n,5,-e,0|main,heavy,light|||"
-      "-n,0,-e,50|main,heavy,light||main>heavy|main>light"
-      "-n,0,--edge-threshold,5|main,heavy,light||main>heavy,main>light|"
-      "-n,80,-e,0|main|heavy,light||")
+      "-n,50,-e,0|main,heavy,main>heavy|light,shared,stray"
+      "--node-threshold=50|main,heavy,main>heavy|light,shared,stray"
+      "-n,5,-e,0|main,heavy,light,shared,heavy>shared|stray"
+      "-n,80,-e,0|main|heavy,light,shared,stray"
+      "-n,0,-e,50|main,heavy,light,shared,stray,main>heavy|main>light,heavy>shared"
+      "-n,0,--edge-threshold,5|main>heavy,main>light,heavy>shared|stray>shared"
+      "-n,0,-e,0,--root,heavy|heavy,shared,heavy>shared|main,light,stray"
+      "-n,0,-e,0,--root,main|main,heavy,light,shared,main>light|stray"
+      "-n,0,-e,0,--leaf,shared|shared,heavy,main,stray,stray>shared|light"
+      "-n,0,-e,0,--leaf=light|light,main,main>light|heavy,shared,stray"
+      "-n,0,-e,0,--root,main,--leaf,shared|main,heavy,shared,heavy>shared|light,stray")
     string(REPLACE "|" ";" fields "${row}")
-    foreach(field RANGE 4)
-      list(GET fields ${field} value)
-      string(REPLACE "," ";" value "${value}")
-      set(field${field} "${value}")
+    foreach(field IN ITEMS options drawn left_out)
+      list(POP_FRONT fields ${field})
+      string(REPLACE "," ";" ${field} "${${field}}")
     endforeach()
-    run_call_graph(dot ${field0} timed.txt)
-    expect_success("dot ${field0}")
-    expect_drawn("${out}" ${field1})
-    expect_drawn("${out}" NOT ${field2})
-    expect_arrows("${out}" ${field3})
-    expect_arrows("${out}" NOT ${field4})
+    run_call_graph(dot ${options} timed.txt)
+    expect_success("dot ${options}")
+    expect_drawn("${out}" ${drawn})
+    expect_drawn("${out}" NOT ${left_out})
   endforeach()
-
-elseif(CHECK STREQUAL "root-and-leaf")
-  # main calls alpha and gamma, alpha calls beta, and so does delta, which
-  # nothing calls.
-  gprof_table([[
-                                                 <spontaneous>
-[1]      0.0    0.00    0.00                 main [1]
-                0.00    0.00       1/1           alpha [2]
-                0.00    0.00       1/1           gamma [4]
------------------------------------------------
-                0.00    0.00       1/1           main [1]
-[2]      0.0    0.00    0.00       1         alpha [2]
-                0.00    0.00       1/2           beta [3]
------------------------------------------------
-                0.00    0.00       1/2           alpha [2]
-                0.00    0.00       1/2           delta [5]
-[3]      0.0    0.00    0.00       2         beta [3]
------------------------------------------------
-                0.00    0.00       1/1           main [1]
-[4]      0.0    0.00    0.00       1         gamma [4]
------------------------------------------------
-                                                 <spontaneous>
-[5]      0.0    0.00    0.00                 delta [5]
-                0.00    0.00       1/2           beta [3]
------------------------------------------------
-]] calls)
-  file(WRITE "${SCRATCH}/calls.txt" "${calls}")
-  foreach(row IN ITEMS
-      "--root,alpha|alpha,beta|main,gamma,delta|alpha>beta"
-      "--root,main|main,alpha,beta,gamma|delta|main>alpha,main>gamma,alpha>beta"
-      "--leaf,beta|beta,alpha,main,delta|gamma|main>alpha,alpha>beta,delta>beta"
-      "--leaf=gamma|gamma,main|alpha,beta,delta|main>gamma"
-      "--root,main,--leaf,beta|main,alpha,beta|gamma,delta|main>alpha,alpha>beta")
-    string(REPLACE "|" ";" fields "${row}")
-    foreach(field RANGE 3)
-      list(GET fields ${field} value)
-      string(REPLACE "," ";" value "${value}")
-      set(field${field} "${value}")
-    endforeach()
-    run_call_graph(dot -n 0 -e 0 ${field0} calls.txt)
-    expect_success("dot ${field0}")
-    expect_drawn("${out}" ${field1})
-    expect_drawn("${out}" NOT ${field2})
-    expect_arrows("${out}" ${field3})
-  endforeach()
-  run_call_graph(dot --leaf omega calls.txt)
-  expect_one_line("calls.txt: gprof's output names no function omega")
+  run_call_graph(dot --leaf omega timed.txt)
+  expect_one_line("timed.txt: gprof's output names no function omega")
 
 elseif(CHECK STREQUAL "options-around-file")
   run_call_graph(dot -n 0 -e 0 profile.txt)
@@ -736,10 +677,8 @@ elseif(CHECK STREQUAL "usage-errors")
       "dot profile.txt profile.txt|one GPROF-OUTPUT at most"
       "arcs -n 0|arcs takes no option but --functions"
       "arcs profile.txt profile.txt|one GPROF-OUTPUT at most")
-    string(FIND "${row}" "|" bar)
-    string(SUBSTRING "${row}" 0 ${bar} words)
-    math(EXPR bar "${bar} + 1")
-    string(SUBSTRING "${row}" ${bar} -1 complaint)
+    string(REPLACE "|" ";" fields "${row}")
+    list(POP_FRONT fields words complaint)
     if(words STREQUAL "")
       run_call_graph()
     else()
