@@ -5,13 +5,19 @@
 #   cmake -DCALL_GRAPH=call-graph -DCHECK=<check> -DFIXTURE=linux.txt
 #         -DSCRATCH=<folder> [-DEMULATOR=<launcher;args>] [-DWINDOWS=ON]
 #         [-DVERSION=<racine's version>] [-DDOT=<Graphviz's dot>]
+#         [-DFAIL_SYSCALLS=<the tests' library> [-DUNDER_QEMU=ON]] [-DSANITIZED=ON]
 #         [-DEXAMPLE=<the example program> -DGPROF=gprof] -P check_call_graph.cmake
 #
-# WINDOWS says that call-graph is a Windows program, run under Wine. Checks:
-#   directory            a directory named as gprof's output
+# WINDOWS says that call-graph is a Windows program, run under Wine; FAIL_SYSCALLS
+# is the library that makes the system fail under call-graph, preloaded
+# through qemu when UNDER_QEMU says that qemu-user runs it; SANITIZED, that
+# call-graph is built with the sanitizers. Checks:
+#   directory            a directory named as gprof's output, or given as
+#                        standard input (not on Windows)
 #   not-text             a profile as a program writes it (a MinGW-w64 gmon.out)
 #                        named as gprof's output: one line that says to run gprof
-#   full-device          the picture written to /dev/full; skipped where there is none
+#   full-device          the picture, the help and the version written to
+#                        /dev/full; skipped where there is none
 #   cut-output           gprof's output cut inside its table
 #   megabyte-line        a line of a megabyte, not gprof's, inside the table
 #   output-whole         -o writes the picture whole, replaces an existing file,
@@ -27,11 +33,26 @@
 #                        skipped without Graphviz, and under Wine
 #   without-dot          -T svg with no dot on the PATH: one line that it needs
 #                        one, no file
-#   options-around-file  options before and after GPROF-OUTPUT, and -- before
-#                        one that starts with a dash, give the same picture
+#   dot-ending-badly     a dot that dies of a signal, that exits 127, and one
+#                        started with SIGCHLD ignored; skipped under Wine
+#   failing-system       the system made to fail under call-graph: writes and
+#                        waits interrupted or cut short, a write that moves
+#                        nothing, a wait, an fsync, an fchmod or a read that
+#                        fails; skipped without FAIL_SYSCALLS (on Windows)
+#   out-of-memory        memory that runs out while a large graph is read: one
+#                        line; skipped under an emulator or the sanitizers,
+#                        where no limit on the address space holds
+#   choices              -n and -e, other than 0, leave out what is under them
+#                        of a profile with times of seconds; --root and --leaf
+#                        draw what a function calls and what calls it
+#   options-around-file  options before and after GPROF-OUTPUT, -- before one
+#                        that starts with a dash, and files named - or +...,
+#                        give the same picture
 #   help-and-version     --help and --version, on standard output, status 0
-#   usage-errors         wrong command lines: status 2, the usage on standard
-#                        error, nothing on standard output
+#   usage-errors         wrong command lines: status 2, the line that says
+#                        what is wrong and the usage on standard error,
+#                        nothing on standard output; and a start with no
+#                        argument vector, where no emulator runs call-graph
 #   example-profile      the example program's real profile, in gprof's
 #                        default output (explanations included): its arcs
 #                        with the counts worked out by hand, its cycle drawn
@@ -52,12 +73,24 @@ file(READ "${FIXTURE}" gprof_output)
 # Runs call-graph in SCRATCH with the arguments given, as the build runs its
 # programs, and sets `status`, `out` (its standard output) and `line` (its
 # standard error without its last line end, CRLF on Windows) in the
-# caller's scope. With PATH <folders>, the program is given that PATH.
+# caller's scope. With PATH <folders>, the program is given that PATH; with
+# ENVIRONMENT <NAME=value>..., those variables too. With WORDS <text>, its
+# arguments follow those given, as the shell splits the text (so that ''
+# is an empty one); with SETUP <commands>, the shell runs them first, and
+# call-graph inherits what they set. With LAUNCHER <command>, that command
+# starts it, given its command line as arguments.
 function(run_call_graph)
-  cmake_parse_arguments(PARSE_ARGV 0 run "" "PATH" "")
+  cmake_parse_arguments(PARSE_ARGV 0 run "" "PATH;WORDS;SETUP" "ENVIRONMENT;LAUNCHER")
   set(command ${EMULATOR} "${CALL_GRAPH}" ${run_UNPARSED_ARGUMENTS})
+  if(DEFINED run_WORDS OR DEFINED run_SETUP)
+    set(command sh -c "${run_SETUP}\nexec \"\$@\" ${run_WORDS}" sh ${command})
+  endif()
+  set(command ${run_LAUNCHER} ${command})
   if(DEFINED run_PATH)
-    set(command "${CMAKE_COMMAND}" -E env "PATH=${run_PATH}" ${command})
+    list(APPEND run_ENVIRONMENT "PATH=${run_PATH}")
+  endif()
+  if(run_ENVIRONMENT)
+    set(command "${CMAKE_COMMAND}" -E env ${run_ENVIRONMENT} ${command})
   endif()
   execute_process(COMMAND ${command}
     WORKING_DIRECTORY "${SCRATCH}"
@@ -130,13 +163,55 @@ function(write_fake_dot)
   file(CHMOD "${SCRATCH}/fake-dot/dot" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endfunction()
 
+# The functions and the arrows "caller>callee" given are drawn in the
+# picture `out`, or with NOT, are not: the picture names each as words of
+# their own.
+function(expect_drawn out)
+  cmake_parse_arguments(PARSE_ARGV 1 expect "NOT" "" "")
+  foreach(drawing IN LISTS expect_UNPARSED_ARGUMENTS)
+    string(REPLACE ">" "\"? *-> *\"?" pattern "${drawing}")
+    if(out MATCHES "(^|[^A-Za-z0-9_])\"?${pattern}\"?([^A-Za-z0-9_]|$)")
+      set(drawn TRUE)
+    else()
+      set(drawn FALSE)
+    endif()
+    if(drawn AND expect_NOT)
+      message(FATAL_ERROR "call-graph drew ${drawing}, which it should have left out:\n${out}")
+    elseif(NOT drawn AND NOT expect_NOT)
+      message(FATAL_ERROR "call-graph did not draw ${drawing}:\n${out}")
+    endif()
+  endforeach()
+endfunction()
+
+# gprof -b's output with the given blocks as its call graph's table, in `out`.
+function(gprof_table blocks out)
+  set(text "\t\t\tCall graph\n\n\ngranularity: each sample hit covers 2 byte(s) no time propagated\n\n")
+  string(APPEND text "index % time    self  children    called     name\n${blocks}")
+  string(ASCII 12 form_feed)
+  string(APPEND text "${form_feed}\nIndex by function name\n\n")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The environment that preloads the tests' library into call-graph, to fail
+# its call `call` as FAIL_ERRNO=`error` and FAIL_AT=`at` say, in `out`. The
+# library is named from SCRATCH, call-graph's folder, by a link: the loader
+# splits LD_PRELOAD at blanks, which the build folder's path may hold. qemu's
+# own loader would take it for qemu's: there qemu sets it for call-graph.
+function(failing_environment call error at out)
+  file(REMOVE "${SCRATCH}/fail_syscalls.so")
+  file(CREATE_LINK "${FAIL_SYSCALLS}" "${SCRATCH}/fail_syscalls.so" SYMBOLIC)
+  set(preload "LD_PRELOAD=./fail_syscalls.so")
+  if(UNDER_QEMU)
+    set(preload "QEMU_SET_ENV=${preload}")
+  endif()
+  set(${out} "${preload};FAIL_CALL=${call};FAIL_ERRNO=${error};FAIL_AT=${at}" PARENT_SCOPE)
+endfunction()
+
 # gprof -b's call graph of a chain of `count` functions, main calling f1,
 # and each fi calling f(i+1): its picture drawn whole is far larger than a
 # pipe holds.
 function(chain_profile count out)
-  set(text "\t\t\tCall graph\n\n\ngranularity: each sample hit covers 2 byte(s) no time propagated\n\n")
-  string(APPEND text "index % time    self  children    called     name\n")
-  string(APPEND text "                                                 <spontaneous>\n")
+  set(text "                                                 <spontaneous>\n")
   string(APPEND text "[1]      0.0    0.00    0.00                 main [1]\n")
   string(APPEND text "                0.00    0.00       1/1           f1() [2]\n")
   string(APPEND text "-----------------------------------------------\n")
@@ -156,8 +231,7 @@ function(chain_profile count out)
     endif()
     string(APPEND text "-----------------------------------------------\n")
   endforeach()
-  string(ASCII 12 form_feed)
-  string(APPEND text "${form_feed}\nIndex by function name\n\n")
+  gprof_table("${text}" text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
@@ -175,6 +249,11 @@ if(CHECK STREQUAL "directory")
   # The folder's name, as a regular expression that matches it alone.
   string(REGEX REPLACE "([][+.*?()^$|\\{}])" "\\\\\\1" folder "${SCRATCH}")
   expect_one_line("cannot read ${folder}: it is a directory")
+  # Read as standard input, a folder fails at the first read.
+  if(NOT WINDOWS)
+    run_call_graph(SETUP "exec <'${SCRATCH}'" WORDS dot)
+    expect_one_line("standard input: gprof's output could not be read to its end")
+  endif()
 elseif(CHECK STREQUAL "not-text")
   get_filename_component(fixtures "${FIXTURE}" DIRECTORY)
   file(COPY "${fixtures}/mingw-gmon.out" DESTINATION "${SCRATCH}")
@@ -190,6 +269,13 @@ elseif(CHECK STREQUAL "full-device")
   string(REGEX REPLACE "\r?\n$" "" line "${line}")
   set(out "")
   expect_one_line("cannot write the picture: No space left on device")
+  foreach(option IN ITEMS --help --version)
+    execute_process(COMMAND ${EMULATOR} "${CALL_GRAPH}" ${option}
+      OUTPUT_FILE /dev/full ERROR_QUIET RESULT_VARIABLE status)
+    if(NOT status EQUAL 1)
+      message(FATAL_ERROR "call-graph ${option} >/dev/full gave status ${status}, not 1")
+    endif()
+  endforeach()
 elseif(CHECK STREQUAL "cut-output")
   # In the middle of the last block's function line.
   string(FIND "${gprof_output}" "[13]" cut)
@@ -242,6 +328,17 @@ elseif(CHECK STREQUAL "output-whole")
   if(NOT out STREQUAL "")
     message(FATAL_ERROR "call-graph dot -o wrote on standard output too:\n${out}")
   endif()
+  # A file past 2 GiB (sparse) keeps its mode too: on a 32-bit machine, a
+  # look at it with 32-bit sizes fails.
+  if(NOT WINDOWS)
+    file(WRITE "${SCRATCH}/large.dot" "")
+    file(CHMOD "${SCRATCH}/large.dot" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
+    execute_process(COMMAND truncate -s 3G "${SCRATCH}/large.dot" COMMAND_ERROR_IS_FATAL ANY)
+    run_call_graph(dot -o large.dot profile.txt)
+    expect_success("dot -o large.dot, over a file of 3 GiB")
+    expect_content("${SCRATCH}/large.dot" "${picture}")
+    expect_mode(large.dot 640)
+  endif()
 
 elseif(CHECK STREQUAL "output-unwritable")
   # A folder in place of a file: no user, root included, can make a file there.
@@ -251,6 +348,20 @@ elseif(CHECK STREQUAL "output-unwritable")
     expect_one_line("[^\n]*${output}[^\n]*")
     expect_files(plain-file profile.txt)
   endforeach()
+  # A folder is no file to write, and stays a folder, empty. (Windows has
+  # no word of its own for it.)
+  file(MAKE_DIRECTORY "${SCRATCH}/folder")
+  run_call_graph(dot -o folder profile.txt)
+  if(WINDOWS)
+    expect_one_line("cannot write folder: [^\n]+")
+  else()
+    expect_one_line("cannot write folder: Is a directory")
+  endif()
+  file(GLOB in_folder "${SCRATCH}/folder/*")
+  if(NOT IS_DIRECTORY "${SCRATCH}/folder" OR in_folder)
+    message(FATAL_ERROR "call-graph dot -o folder did not leave the folder as it was: ${in_folder}")
+  endif()
+  expect_files(folder plain-file profile.txt)
 
 elseif(CHECK STREQUAL "output-link-and-fifo")
   if(WINDOWS)
@@ -268,6 +379,26 @@ elseif(CHECK STREQUAL "output-link-and-fifo")
   endif()
   expect_content("${SCRATCH}/target.dot" "${picture}")
   expect_files(link.dot profile.txt target.dot)
+  # Links that lead to one another, or 41 in a row, lead nowhere, as Linux
+  # follows 40 at most; 40 in a row lead to their target.
+  file(CREATE_LINK loop-b "${SCRATCH}/loop-a" SYMBOLIC)
+  file(CREATE_LINK loop-a "${SCRATCH}/loop-b" SYMBOLIC)
+  run_call_graph(dot -o loop-a profile.txt)
+  expect_one_line("cannot write loop-a: Too many levels of symbolic links")
+  file(MAKE_DIRECTORY "${SCRATCH}/chain")
+  file(WRITE "${SCRATCH}/chain/target.dot" "an older picture")
+  foreach(link RANGE 1 41)
+    math(EXPR next "${link} + 1")
+    file(CREATE_LINK ${next} "${SCRATCH}/chain/${link}" SYMBOLIC)
+  endforeach()
+  file(RENAME "${SCRATCH}/chain/target.dot" "${SCRATCH}/chain/42")
+  run_call_graph(dot -o chain/1 profile.txt)
+  expect_one_line("cannot write chain/1: Too many levels of symbolic links")
+  expect_content("${SCRATCH}/chain/42" "an older picture")
+  run_call_graph(dot -o chain/2 profile.txt)
+  expect_success("dot -o chain/2, 40 links from their target")
+  expect_content("${SCRATCH}/chain/42" "${picture}")
+  file(REMOVE_RECURSE "${SCRATCH}/chain" "${SCRATCH}/loop-a" "${SCRATCH}/loop-b")
   # A reader of the FIFO, which gives up after a while if nothing opens it.
   execute_process(COMMAND mkfifo "${SCRATCH}/fifo" COMMAND_ERROR_IS_FATAL ANY)
   execute_process(
@@ -338,15 +469,167 @@ elseif(CHECK STREQUAL "without-dot")
     expect_files(profile.txt ${folders})
   endforeach()
 
+elseif(CHECK STREQUAL "dot-ending-badly")
+  if(WINDOWS)
+    message("${under_wine}")
+    return()
+  endif()
+  set(path "${SCRATCH}/fake-dot:$ENV{PATH}")
+  # A dot that a signal ends has the status that a shell gives it, 128 and
+  # the signal's number; one that exits 127, as a child that could not run
+  # dot does, is taken for none.
+  foreach(row IN ITEMS
+      "kill -TERM $$|Graphviz's dot could not draw the picture \\(status 143\\)"
+      "exit 127|-T svg needs Graphviz's dot program, which is not on the PATH [^\n]*")
+    string(REPLACE "|" ";" fields "${row}")
+    list(POP_FRONT fields body said)
+    write_fake_dot("${body}")
+    run_call_graph(dot -T svg profile.txt PATH "${path}")
+    expect_one_line("${said}")
+  endforeach()
+  # Started with SIGCHLD ignored, which the system would reap dot for, it
+  # still has dot's status, and its picture. (dash would not leave it
+  # ignored.)
+  find_program(perl perl REQUIRED)
+  write_fake_dot("cat >/dev/null" "echo '<svg/>'")
+  run_call_graph(dot -T svg profile.txt PATH "${path}"
+    LAUNCHER "${perl}" -e [[$SIG{CHLD} = 'IGNORE' and exec @ARGV or die "cannot start $ARGV[0]: $!\n"]])
+  expect_success("dot -T svg, started with SIGCHLD ignored")
+  if(NOT out STREQUAL "<svg/>\n")
+    message(FATAL_ERROR "call-graph dot -T svg, started with SIGCHLD ignored, wrote\n${out}")
+  endif()
+
+elseif(CHECK STREQUAL "failing-system")
+  if(NOT FAIL_SYSCALLS)
+    message("Skipped: no library here makes the system fail under call-graph (Windows has no LD_PRELOAD)")
+    return()
+  endif()
+  # The fake dot keeps what it was given, a graph larger than a pipe holds.
+  write_fake_dot("cat >given.dot" "echo '<svg/>'")
+  chain_profile(1000 chain)
+  file(WRITE "${SCRATCH}/chain.txt" "${chain}")
+  run_call_graph(dot -n 0 -e 0 chain.txt)
+  set(chain_dot "${out}")
+  set(svg "dot,-n,0,-e,0,-T,svg,-o,picture.svg,chain.txt")
+  set(dot "dot,-o,picture.svg,profile.txt")
+  # Each failure: the call, its errno (0 for a count cut short, -1 for one
+  # of nothing), which of its calls, call-graph's arguments, and its line,
+  # or nothing when it draws the picture whole nonetheless.
+  foreach(row IN ITEMS
+      "write|4|1|${svg}|"
+      "write|0|1|${svg}|"
+      "waitpid|4|1|${svg}|"
+      "waitpid|10|1|${svg}|cannot wait for Graphviz's dot: No child processes"
+      "write|-1|1|dot,profile.txt|cannot write the picture: the system wrote none of the bytes asked"
+      "fsync|5|1|${dot}|cannot write picture.svg: Input/output error"
+      "fchmod|1|1|${dot}|cannot write picture.svg: Operation not permitted"
+      "read|5|1|${dot}|profile.txt: gprof's output could not be read to its end")
+    string(REPLACE "|" ";" fields "${row}")
+    list(POP_FRONT fields call error at arguments said)
+    string(REPLACE "," ";" arguments "${arguments}")
+    file(WRITE "${SCRATCH}/picture.svg" "an older picture")
+    failing_environment(${call} ${error} ${at} environment)
+    run_call_graph(${arguments} PATH "${SCRATCH}/fake-dot:$ENV{PATH}" ENVIRONMENT ${environment})
+    if(said STREQUAL "")
+      expect_success("${arguments}, its ${call} failed as FAIL_ERRNO=${error}")
+      expect_content("${SCRATCH}/picture.svg" "<svg/>\n")
+      expect_content("${SCRATCH}/given.dot" "${chain_dot}")
+    else()
+      expect_one_line("${said}")
+      expect_content("${SCRATCH}/picture.svg" "an older picture")
+    endif()
+    file(REMOVE "${SCRATCH}/given.dot")
+    expect_files(chain.txt fail_syscalls.so fake-dot picture.svg profile.txt)
+  endforeach()
+
+elseif(CHECK STREQUAL "out-of-memory")
+  if(EMULATOR OR SANITIZED)
+    message("Skipped: neither an emulator nor the sanitizers' allocator keeps to a limit on the address space")
+    return()
+  endif()
+  # 20 functions of a megabyte's name each: more than the 16 MiB that
+  # call-graph is given leave to hold, where it needs 6 to start.
+  string(REPEAT "n" 999000 long_name)
+  set(blocks "")
+  foreach(i RANGE 2 21)
+    string(APPEND blocks "                0.00    0.00       1/20          f${i}${long_name} [${i}]\n")
+  endforeach()
+  string(APPEND blocks "[1]      0.0    0.00    0.00      20         g [1]\n")
+  string(APPEND blocks "-----------------------------------------------\n")
+  gprof_table("${blocks}" large)
+  file(WRITE "${SCRATCH}/large.txt" "${large}")
+  run_call_graph(arcs large.txt SETUP "ulimit -v 16384")
+  expect_one_line("out of memory")
+
+elseif(CHECK STREQUAL "choices")
+  # A sampled run of 11.50 s: main's own 1.50 s and its callees', heavy's
+  # 9.00 s with what it calls (78 % of the run), light's 1.00 s (8.7 %),
+  # shared's 1.00 s (8.7 %), called by heavy and by stray, which nothing
+  # calls and which takes no time; so are the arcs into them. Each drawn
+  # function keeps the arrow from its heaviest caller, whatever -e says.
+  gprof_table([[
+                                                 <spontaneous>
+[1]    100.0    1.50   10.00                 main [1]
+                8.00    1.00       1/1           heavy [2]
+                1.00    0.00       1/1           light [3]
+-----------------------------------------------
+                8.00    1.00       1/1           main [1]
+[2]     78.3    8.00    1.00       1         heavy [2]
+                1.00    0.00       1/2           shared [4]
+-----------------------------------------------
+                1.00    0.00       1/1           main [1]
+[3]      8.7    1.00    0.00       1         light [3]
+-----------------------------------------------
+                1.00    0.00       1/2           heavy [2]
+                0.00    0.00       1/2           stray [5]
+[4]      8.7    1.00    0.00       2         shared [4]
+-----------------------------------------------
+                                                 <spontaneous>
+[5]      0.0    0.00    0.00                 stray [5]
+                0.00    0.00       1/2           shared [4]
+-----------------------------------------------
+]] timed)
+  file(WRITE "${SCRATCH}/timed.txt" "${timed}")
+  # The options, then what is drawn and what is left out: functions, and
+  # arrows caller>callee.
+  foreach(row IN ITEMS
+      "-n,50,-e,0|main,heavy,main>heavy|light,shared,stray"
+      "--node-threshold=50|main,heavy,main>heavy|light,shared,stray"
+      "-n,5,-e,0|main,heavy,light,shared,heavy>shared|stray"
+      "-n,80,-e,0|main|heavy,light,shared,stray"
+      "-n,0,-e,50|main,heavy,light,shared,stray,main>heavy,main>light,heavy>shared|stray>shared"
+      "-n,0,--edge-threshold,5|main>heavy,main>light,heavy>shared|stray>shared"
+      "-n,0,-e,0,--root,heavy|heavy,shared,heavy>shared|main,light,stray"
+      "-n,0,-e,0,--root,main|main,heavy,light,shared,main>light|stray"
+      "-n,0,-e,0,--leaf,shared|shared,heavy,main,stray,stray>shared|light"
+      "-n,0,-e,0,--leaf=light|light,main,main>light|heavy,shared,stray"
+      "-n,0,-e,0,--root,main,--leaf,shared|main,heavy,shared,heavy>shared|light,stray")
+    string(REPLACE "|" ";" fields "${row}")
+    foreach(field IN ITEMS options drawn left_out)
+      list(POP_FRONT fields ${field})
+      string(REPLACE "," ";" ${field} "${${field}}")
+    endforeach()
+    run_call_graph(dot ${options} timed.txt)
+    expect_success("dot ${options}")
+    expect_drawn("${out}" ${drawn})
+    expect_drawn("${out}" NOT ${left_out})
+  endforeach()
+  run_call_graph(dot --leaf omega timed.txt)
+  expect_one_line("timed.txt: gprof's output names no function omega")
+
 elseif(CHECK STREQUAL "options-around-file")
   run_call_graph(dot -n 0 -e 0 profile.txt)
   expect_success("dot -n 0 -e 0 profile.txt")
   set(picture "${out}")
-  file(WRITE "${SCRATCH}/-profile.txt" "${gprof_output}")
+  # A lone dash, and a leading plus, name files like any other word.
+  foreach(name IN ITEMS -profile.txt - +profile.txt)
+    file(WRITE "${SCRATCH}/${name}" "${gprof_output}")
+  endforeach()
   foreach(arguments IN ITEMS "profile.txt;-n;0;-e;0" "-n;0;profile.txt;-e;0"
       "--node-threshold;0;--edge-threshold;0;profile.txt" "--node-threshold=0;profile.txt;--edge-threshold=0"
       "-n;0;-e;0;--;-profile.txt"
-      "-e;0;-T;dot;-n;0;./-profile.txt")
+      "-e;0;-T;dot;-n;0;./-profile.txt"
+      "-n;0;-e;0;-" "-n;0;+profile.txt;-e;0")
     run_call_graph(dot ${arguments})
     expect_success("dot ${arguments}")
     if(NOT out STREQUAL picture)
@@ -377,17 +660,60 @@ elseif(CHECK STREQUAL "help-and-version")
   endif()
 
 elseif(CHECK STREQUAL "usage-errors")
-  foreach(arguments IN ITEMS "" "draw" "dot;--colour" "dot;-n" "dot;-n;ten" "dot;-e;-1"
-      "dot;-n;101" "dot;-N;ten" "dot;-N;-1" "dot;--max-functions=2.5" "dot;-T;gif" "dot;-T" "dot;-o"
-      "dot;--root" "dot;profile.txt;profile.txt"
-      "arcs;-n;0" "arcs;profile.txt;profile.txt")
-    run_call_graph(${arguments})
-    if(NOT status EQUAL 2 OR NOT line MATCHES "^call-graph: [^\n]+\nusage: call-graph dot" OR NOT out STREQUAL "")
-      message(FATAL_ERROR "call-graph ${arguments}: expected status 2, a line then the usage on "
-        "standard error and nothing on standard output, but it gave status ${status},\n${line}\n"
-        "and on standard output\n${out}")
+  # Each command line, as a shell splits it, and what call-graph says of it.
+  set(percent "takes a per cent from 0 to 100")
+  set(forms "takes dot, svg, png or pdf")
+  foreach(row IN ITEMS
+      "|dot or arcs?"
+      "draw|no command 'draw': dot or arcs"
+      "dot --colour|unknown option '--colour'"
+      "dot -x profile.txt|unknown option '-x'"
+      "dot profile.txt --zzz|unknown option '--zzz'"
+      "-+ dot|unknown option '-+'"
+      "dot -n|'-n' needs a value"
+      "dot -n ten|'-n' ${percent}"
+      "dot -n ''|'-n' ${percent}"
+      "dot --node-threshold= profile.txt|'--node-threshold' ${percent}"
+      "dot -n 1e999|'-n' ${percent}"
+      "dot -n 5x|'-n' ${percent}"
+      "dot -e -1|'-e' ${percent}"
+      "dot -n 101|'-n' ${percent}"
+      "dot -N ten|'-N' takes a number of functions"
+      "dot -N -1|'-N' takes a number of functions"
+      "dot --max-functions=2.5|'--max-functions' takes a number of functions"
+      "dot -T gif|'-T' ${forms}"
+      "dot -T abc|'-T' ${forms}"
+      "dot -T|'-T' needs a value"
+      "dot -o|'-o' needs a value"
+      "dot --root|'--root' needs a value"
+      "dot profile.txt profile.txt|one GPROF-OUTPUT at most"
+      "arcs -n 0|arcs takes no option but --functions"
+      "arcs profile.txt profile.txt|one GPROF-OUTPUT at most")
+    string(REPLACE "|" ";" fields "${row}")
+    list(POP_FRONT fields words complaint)
+    if(words STREQUAL "")
+      run_call_graph()
+    else()
+      run_call_graph(WORDS "${words}")
+    endif()
+    string(FIND "${line}" "call-graph: ${complaint}\nusage: call-graph dot" said)
+    if(NOT status EQUAL 2 OR NOT said EQUAL 0 OR NOT out STREQUAL "")
+      message(FATAL_ERROR "call-graph ${words}: expected status 2, the line\ncall-graph: ${complaint}\n"
+        "then the usage on standard error and nothing on standard output, but it gave status "
+        "${status},\n${line}\nand on standard output\n${out}")
     endif()
   endforeach()
+  # Started with no argument vector, not even its own name (to which Linux
+  # 5.18 and later add an empty one), it has no command.
+  find_program(perl perl REQUIRED)
+  if(NOT EMULATOR AND NOT WINDOWS)
+    execute_process(COMMAND "${perl}" -e "exec {\$ARGV[0]} ()" "${CALL_GRAPH}"
+      OUTPUT_VARIABLE out ERROR_VARIABLE line RESULT_VARIABLE status)
+    string(FIND "${line}" "call-graph: dot or arcs?\nusage: call-graph dot" said)
+    if(NOT status EQUAL 2 OR NOT said EQUAL 0 OR NOT out STREQUAL "")
+      message(FATAL_ERROR "call-graph with no argument vector gave status ${status},\n${line}\n${out}")
+    endif()
+  endif()
 
 elseif(CHECK STREQUAL "example-profile")
   require_definitions(EXAMPLE GPROF)
@@ -402,14 +728,16 @@ elseif(CHECK STREQUAL "example-profile")
   endif()
   run_call_graph(arcs full.txt)
   expect_success("arcs on gprof's default output")
-  foreach(arc IN ITEMS "main -> report(long) 1"
-      "report(long) -> runRound(unsigned long*, long*, long*) 10"
-      "runRound(unsigned long*, long*, long*) -> mergeSort(long*, int, long*) 10"
+  # (Multiply is a pointer to a function that multiplies two series.)
+  set(multiply "Series (*)(Series const&, Series const&)")
+  foreach(arc IN ITEMS "main -> report(long, ${multiply}) 1"
+      "report(long, ${multiply}) -> runRound(unsigned long*, long*, long*, ${multiply}) 10"
+      "runRound(unsigned long*, long*, long*, ${multiply}) -> mergeSort(long*, int, long*) 10"
       "mergeSort(long*, int, long*) -> mergeSort(long*, int, long*) 79980"
       "mergeSort(long*, int, long*) -> merge(long*, int, int, long*) 39990"
-      "runRound(unsigned long*, long*, long*) -> writeExpression(char*, unsigned long*, int) 40000"
-      "runRound(unsigned long*, long*, long*) -> evaluate(char const*) 40000"
-      "evaluate(char const*) -> parseSum(Parser*) 40000"
+      "runRound(unsigned long*, long*, long*, ${multiply}) -> writeExpression(char*, unsigned long*, int) 40000"
+      "runRound(unsigned long*, long*, long*, ${multiply}) -> evaluate(char const*, ${multiply}) 40000"
+      "evaluate(char const*, ${multiply}) -> parseSum(Parser*) 40000"
       "parseProduct(Parser*) -> multiplySeries(Series const&, Series const&)")
     string(FIND "\n${out}" "\n${arc}" found)
     if(found LESS 0)

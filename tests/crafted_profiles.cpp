@@ -19,15 +19,6 @@ Bytes withoutTail(Bytes bytes, std::size_t dropped) {
   return bytes;
 }
 
-// `bytes` with the little-endian 32-bit `word` at `offset`, which the bytes
-// must hold.
-Bytes withWord(Bytes bytes, std::size_t offset, std::uint32_t word) {
-  for (std::size_t i = 0; i < 4; ++i) {
-    bytes[offset + i] = static_cast<unsigned char>(word >> (8 * i));
-  }
-  return bytes;
-}
-
 // The start of a glibc profile: the magic "gmon", version 1, and a histogram record.
 Bytes linuxProfile() {
   Bytes bytes = {'g', 'm', 'o', 'n', 1, 0, 0, 0};
@@ -45,6 +36,13 @@ Bytes versionAtBothPlaces() {
 }
 
 }  // namespace
+
+Bytes withWord(Bytes bytes, std::size_t offset, std::uint32_t word) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    bytes[offset + i] = static_cast<unsigned char>(word >> (8 * i));
+  }
+  return bytes;
+}
 
 Bytes profileOf(std::size_t histogramBytes, const std::vector<ArcRecord> &arcs) {
   Bytes bytes;
@@ -97,6 +95,13 @@ const std::vector<Layout> wholeProfiles = {
     {"RacineExes", racineProfile, "", {{124, 1}, {148, 1}, {172, 1}, {196, 1}, {220, 1}}},
     {"PartlyMended", profileOf(64, mixedArcs), "", {{124, 1}, {175, 1}, {197, 2}}},
     {"WithoutHistogram", profileOf(0, {{7, 0xffffffff}}), "", {{60, 4}}},
+    // Bytes 12 to 15, where a 32-bit profile has its version, are the upper
+    // half of the high pc: here they read as the version, as they would for
+    // a program loaded at 0x5187900000000.
+    {"HighPcsUpperHalfLikeTheVersion",
+     withWord(racineProfile, 12, 0x51879),
+     "",
+     {{124, 1}, {148, 1}, {172, 1}, {196, 1}, {220, 1}}},
     {"Mended", profileOf(64, mendedArcs), "", {}},
     {"WithoutArcs", profileOf(64, {}), "", {}},
     {"HeaderAlone", profileOf(0, {}), "", {}},

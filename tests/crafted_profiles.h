@@ -16,6 +16,10 @@ struct ArcRecord {
   std::uint32_t padding;
 };
 
+// `bytes` with the little-endian 32-bit `word` at `offset`, which the bytes
+// must hold.
+Bytes withWord(Bytes bytes, std::size_t offset, std::uint32_t word);
+
 // A 64-bit MinGW-w64 profile, laid out as racine.exe's: the header, a
 // histogram of `histogramBytes` and the arcs.
 Bytes profileOf(std::size_t histogramBytes, const std::vector<ArcRecord> &arcs);

@@ -1,20 +1,27 @@
-// fail_syscalls.cpp: a library that the tests preload into mend-gmon to make
-// the system fail on purpose at one of the calls that mend-gmon makes of it,
-// as a failing drive, a full disk or a signal would. The environment says
-// which call fails, and how:
+// fail_syscalls.cpp: a library that the tests preload into the companion
+// programs to make the system fail on purpose at one of the calls that they
+// make of it, as a failing drive, a full disk or a signal would. The
+// environment says which call fails, and how:
 //
-//   FAIL_CALL     open, fstat, read, pwrite, fsync, close, fputs or fflush
+//   FAIL_CALL     open, fstat, read, write, pwrite, fsync, fchmod, close,
+//                 waitpid, fputs or fflush
 //   FAIL_AT       which of its calls fails, counted from 1 (1 when unset)
 //   FAIL_ERRNO    the errno it fails with; 0 for a short count instead: a
-//                 read or pwrite that moves half of the bytes asked, at
-//                 least one
+//                 read, write or pwrite that moves half of the bytes asked,
+//                 at least one; -1 for one that moves none, and returns 0
+//   FAIL_GROW     a number of bytes that the file grows by, zeroes at its
+//                 end, just before the read of FAIL_AT, as another program
+//                 could make it grow while it is read
 //   FAIL_SWAP_IN  a file renamed over the one that the first open names,
 //                 just before the open, as another program could between
 //                 mend-gmon's look at the name and its open
 //
 // A failing close still closes, as Linux's does; a failing fputs writes
 // nothing and a failing fflush drops what it held, as a device that takes
-// nothing would. Every other call goes to the C library as it was made.
+// nothing would; a failing waitpid leaves the child as it was. Every other
+// call goes to the C library as it was made. The plan is read as the library
+// loads and taken out of the environment, LD_PRELOAD with it, so that the
+// programs that the program starts (Graphviz's dot) run unfailed.
 // Preloaded into a sanitized program, it comes before the sanitizers'
 // runtime, whose own interceptors it then calls.
 
@@ -23,6 +30,7 @@
 #include <stdio_ext.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -31,27 +39,49 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
 /* -------------------------------- The plan -------------------------------- */
 
 // The calls that may be made to fail, each counted apart.
-enum Call : unsigned { Open, Fstat, Read, Pwrite, Fsync, Close, Fputs, Fflush, CallCount };
+enum Call : unsigned {
+  Open,
+  Fstat,
+  Read,
+  Write,
+  Pwrite,
+  Fsync,
+  Fchmod,
+  Close,
+  Waitpid,
+  Fputs,
+  Fflush,
+  CallCount
+};
 
-constexpr const char *callNames[CallCount] = {"open",  "fstat", "read",  "pwrite",
-                                              "fsync", "close", "fputs", "fflush"};
+constexpr const char *callNames[CallCount] = {"open",    "fstat", "read",   "write",
+                                              "pwrite",  "fsync", "fchmod", "close",
+                                              "waitpid", "fputs", "fflush"};
+
+// FAIL_ERRNO's word for a count of nothing.
+constexpr int movesNothing = -1;
 
 // What the environment asks to fail; a call of CallCount when nothing.
 struct Plan {
   unsigned call = CallCount;
   unsigned long at = 1;
   int error = 0;
+  off_t grow = 0;
   const char *swapIn = nullptr;
 };
 
 // The environment's plan, read once; an unknown call name fails nothing.
+// The variables that it is read from are taken out of the environment,
+// which the programs started keep: FAIL_SWAP_IN's name is kept apart.
 const Plan &plan() {
+  static std::string swapIn;
   static const Plan fromEnvironment = [] {
     Plan plan;
     if (const char *call = std::getenv("FAIL_CALL")) {
@@ -67,11 +97,24 @@ const Plan &plan() {
     if (const char *error = std::getenv("FAIL_ERRNO")) {
       plan.error = static_cast<int>(std::strtol(error, nullptr, 10));
     }
-    plan.swapIn = std::getenv("FAIL_SWAP_IN");
+    if (const char *grow = std::getenv("FAIL_GROW")) {
+      plan.grow = static_cast<off_t>(std::strtol(grow, nullptr, 10));
+    }
+    if (const char *file = std::getenv("FAIL_SWAP_IN")) {
+      swapIn = file;
+      plan.swapIn = swapIn.c_str();
+    }
+    for (const char *variable :
+         {"LD_PRELOAD", "FAIL_CALL", "FAIL_AT", "FAIL_ERRNO", "FAIL_GROW", "FAIL_SWAP_IN"}) {
+      unsetenv(variable);
+    }
     return plan;
   }();
   return fromEnvironment;
 }
+
+// The plan is read before the program's main.
+[[maybe_unused]] const Plan &planAtLoad = plan();
 
 // Counts this call of `call`; true when it is the one that the plan fails.
 bool failsNow(Call call) {
@@ -95,6 +138,20 @@ int failed() {
 
 // The size that a short count moves of `size`: half, at least one byte.
 std::size_t shortened(std::size_t size) { return size > 1 ? size / 2 : size; }
+
+// A read, write or pwrite, `move` being the call itself given the size to
+// move: failed, cut short or moving nothing, as the plan says, when
+// `fails`.
+template <typename Move>
+ssize_t moved(bool fails, std::size_t size, Move move) {
+  if (fails && plan().error == movesNothing) {
+    return 0;
+  }
+  if (fails && plan().error != 0) {
+    return failed();
+  }
+  return move(fails ? shortened(size) : size);
+}
 
 /* ------------------------------ Opening files ----------------------------- */
 
@@ -147,16 +204,24 @@ int fstatAs(const char *name, int descriptor, Status *status) {
 /* ---------------------------- Reading, writing ---------------------------- */
 
 // Both of pwrite's names, whose offsets differ in type only on 32-bit
-// machines: failed, or cut short, as the plan says.
+// machines: failed, cut short or moving nothing, as the plan says.
 template <typename Offset>
 ssize_t pwriteAs(const char *name, int descriptor, const void *from, std::size_t size,
                  Offset offset) {
-  const bool fails = failsNow(Pwrite);
-  if (fails && plan().error != 0) {
-    return failed();
+  return moved(failsNow(Pwrite), size, [&](std::size_t asked) {
+    return next<ssize_t(int, const void *, std::size_t, Offset)>(name)(descriptor, from, asked,
+                                                                       offset);
+  });
+}
+
+// Makes the file of `descriptor` grow by the plan's bytes, zeroes at its end.
+void grow(int descriptor) {
+  struct stat status {};
+  if (next<int(int, struct stat *)>("fstat")(descriptor, &status) != 0 ||
+      ftruncate(descriptor, status.st_size + plan().grow) != 0) {
+    std::fprintf(stderr, "fail_syscalls: cannot make the file grow: %s\n", std::strerror(errno));
+    std::_Exit(99);
   }
-  return next<ssize_t(int, const void *, std::size_t, Offset)>(name)(
-      descriptor, from, fails ? shortened(size) : size, offset);
 }
 
 }  // namespace
@@ -193,14 +258,24 @@ int fstat64(int descriptor, struct stat64 *status) {
   return fstatAs("fstat64", descriptor, status);
 }
 
-// Reads, failed or cut short as the plan says.
+// Reads, failed, cut short or moving nothing as the plan says, or from a
+// file that grew just before.
 ssize_t read(int descriptor, void *into, std::size_t size) {
   const bool fails = failsNow(Read);
-  if (fails && plan().error != 0) {
-    return failed();
+  if (fails && plan().grow != 0) {
+    grow(descriptor);
+    return next<ssize_t(int, void *, std::size_t)>("read")(descriptor, into, size);
   }
-  return next<ssize_t(int, void *, std::size_t)>("read")(descriptor, into,
-                                                         fails ? shortened(size) : size);
+  return moved(fails, size, [&](std::size_t asked) {
+    return next<ssize_t(int, void *, std::size_t)>("read")(descriptor, into, asked);
+  });
+}
+
+// Writes, failed, cut short or moving nothing as the plan says.
+ssize_t write(int descriptor, const void *from, std::size_t size) {
+  return moved(failsNow(Write), size, [&](std::size_t asked) {
+    return next<ssize_t(int, const void *, std::size_t)>("write")(descriptor, from, asked);
+  });
 }
 
 // Write at an offset, failed or cut short as the plan says.
@@ -214,6 +289,17 @@ ssize_t pwrite64(int descriptor, const void *from, std::size_t size, off64_t off
 // Saves to the disk, unless the plan fails it.
 int fsync(int descriptor) {
   return failsNow(Fsync) ? failed() : next<int(int)>("fsync")(descriptor);
+}
+
+// Sets the mode of an open file, unless the plan fails it.
+int fchmod(int descriptor, mode_t mode) {
+  return failsNow(Fchmod) ? failed() : next<int(int, mode_t)>("fchmod")(descriptor, mode);
+}
+
+// Waits for a child, unless the plan fails the wait.
+pid_t waitpid(pid_t child, int *status, int options) {
+  return failsNow(Waitpid) ? failed()
+                           : next<pid_t(pid_t, int *, int)>("waitpid")(child, status, options);
 }
 
 // Closes, then fails if the plan says so, as Linux's close does when the

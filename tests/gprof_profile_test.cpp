@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ios>
 #include <optional>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gprof_output.h"
@@ -214,6 +217,9 @@ struct ReadCase {
   const char *name;
   std::string blocks;
   std::vector<std::string> arcs;
+  // What the profile holds of its functions and cycles, as summary() says,
+  // where the case is about their times or calls.
+  std::string summary = {};
 };
 
 std::ostream &operator<<(std::ostream &out, const ReadCase &c) { return out << c.name; }
@@ -221,9 +227,13 @@ std::ostream &operator<<(std::ostream &out, const ReadCase &c) { return out << c
 class ExcerptTest : public testing::TestWithParam<ReadCase> {};
 
 // Tests that every arc of the excerpt is read, in the order of its callers'
-// lines.
+// lines, and its functions' and cycles' times and calls.
 TEST_P(ExcerptTest, ReadsEveryArc) {
-  EXPECT_EQ(GetParam().arcs, arcsOf(read(table(GetParam().blocks))));
+  const Profile profile = read(table(GetParam().blocks));
+  EXPECT_EQ(GetParam().arcs, arcsOf(profile));
+  if (!GetParam().summary.empty()) {
+    EXPECT_EQ(GetParam().summary, summary(profile));
+  }
 }
 
 const std::string racineCarreBlock =
@@ -304,7 +314,38 @@ INSTANTIATE_TEST_SUITE_P(
         {"TimesOfEveryWidth",
          "             1234.50   10.00       1/1           main [6]\n"
          "[8]    100.0 1234.50   10.00       1         racineCarre(int) [8]\n",
-         {"main -> racineCarre(int) 1"}},
+         {"main -> racineCarre(int) 1"},
+         "main calls none+0 self 0 children 0\n"
+         "racineCarre(int) calls 1+0 self 1234.5 children 10 block\n"},
+        {"TimesOfASecondAndMore",
+         "                1.50   10.00       1/1           main [6]\n"
+         "[8]     95.0   10.00    1.50       1         racineCarre(int) [8]\n",
+         {"main -> racineCarre(int) 1"},
+         "main calls none+0 self 0 children 0\n"
+         "racineCarre(int) calls 1+0 self 10 children 1.5 block\n"},
+        // A cycle's own block gives its time, its members' self time too.
+        {"WholeCycleWithSelfTime",
+         "[2]     50.0    0.25    0.50       1+2       <cycle 1 as a whole> [2]\n"
+         "                0.25    0.50       1+2           a <cycle 1> [3]\n"
+         "-----------------------------------------------\n"
+         "                                   2             a <cycle 1> [3]\n"
+         "[3]     50.0    0.25    0.50       1+2       a <cycle 1> [3]\n"
+         "                                   2             a <cycle 1> [3]\n"
+         "-----------------------------------------------\n",
+         {"a -> a 2"},
+         "a calls 1+2 self 0.25 children 0.5 cycle 0 block\n"
+         "cycle 1: 1+2 calls, self 0.25 children 0.5, members a\n"},
+        // The table ends at a line of blanks alone, as at an empty one.
+        {"TableEndedByEightSpaces",
+         racineCarreBlock + "        \n" + "no line of a call graph\n",
+         {"main -> racineCarre(int) 2", "racineCarreTab(int const*, int) -> racineCarre(int) 6",
+          "TriSpecial(int const*, int) -> racineCarre(int) 16"}},
+        // What follows the table is not read: here a line that no call
+        // graph could hold.
+        {"LineBeyondTheLongestAfterTheTable",
+         racineCarreBlock + "\n" + std::string(maxLineLength + 1, 'x') + "\n",
+         {"main -> racineCarre(int) 2", "racineCarreTab(int const*, int) -> racineCarre(int) 6",
+          "TriSpecial(int const*, int) -> racineCarre(int) 16"}},
     }),
     testing::PrintToStringParamName());
 
@@ -404,6 +445,27 @@ INSTANTIATE_TEST_SUITE_P(
          table("                0.00    0.00       2/24          main [6]\n"
                "                0.00    0.00       2/24          main <cycle 1> [6]\n"),
          "line 8 of gprof's output gives the index of another function a second name"},
+        {"SpontaneousWithoutItsFunction",
+         table("                                                 <spontaneous>\n"
+               "-----------------------------------------------\n"),
+         "line 8 of gprof's output ends a block that has no function line"},
+        {"OneIndexInTwoCycles",
+         table("                0.00    0.00       2/24          f <cycle 1> [3]\n"
+               "                0.00    0.00       2/24          f <cycle 2> [3]\n"),
+         "line 8 of gprof's output gives the index of another function a second name"},
+        {"OwnLineEndingInTwoNumbers",
+         table("[2]      0.0    0.00    0.00       1         f [1 2]\n"), notALine},
+        {"TimeWithAComma", callerLine("0,35    0.00", "main [6]"), notALine},
+        {"DeleteInAName", table("                0.00    0.00       2/24          ma\x7fin [6]\n"),
+         "line 7 of gprof's output has no function name, or one that is not gprof's: "
+         "\"                0.00    0.00       2/24          ma?in [6]\""},
+        {"LineEndingInAVerticalTab",
+         table("                0.00    0.00       2/24          main [6]\x0b\n"),
+         notALine + " as gprof -b prints it: \"                0.00    0.00       2/24          "
+                    "main [6]?\""},
+        // Quoted whole, without "...": it is not longer than a quote.
+        {"LineOf80Characters", table(std::string(80, 'x') + "\n"),
+         notALine + " as gprof -b prints it: \"" + std::string(80, 'x') + "\""},
         {"SpontaneousAfterTheFunctionLine",
          table("[1]    100.0    0.29    1.00                 main [1]\n"
                "                                                 <spontaneous>\n"),
@@ -514,6 +576,45 @@ TEST(CutOutputTest, EveryPrefixGivesEveryArcOrAnError) {
   for (const char *name : {"linux.txt", "cycles.txt", "cycles-full.txt", "engine.txt"}) {
     EXPECT_EQ("", misreadCut(fixture(name))) << name;
   }
+}
+
+// A stream of `text`, then `fillerBytes` of gprof's explanations, a block at
+// a time, then a read error, as a failing disk gives.
+class ErrorAfter : public std::streambuf {
+ public:
+  ErrorAfter(std::string text, std::size_t fillerBytes)
+      : text_(std::move(text)), fillerLeft_(fillerBytes) {}
+
+ protected:
+  int_type underflow() override {
+    if (!textGiven_) {
+      textGiven_ = true;
+      setg(text_.data(), text_.data(), text_.data() + text_.size());
+    } else if (fillerLeft_ > 0) {
+      const std::size_t size = std::min(fillerLeft_, filler_.size());
+      fillerLeft_ -= size;
+      setg(filler_.data(), filler_.data(), filler_.data() + size);
+    } else {
+      // The stream takes it for a failure to read, and goes bad.
+      throw std::ios_base::failure("the disk failed");
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::string text_;
+  std::size_t fillerLeft_;
+  bool textGiven_ = false;
+  std::string filler_ = std::string(std::size_t{1} << 16, 'x') + "\n";
+};
+
+// Tests that a read error after the call graph, beyond the end of any block
+// that a reader takes at once, is never met: nothing after the graph is
+// read.
+TEST(ReadErrorTest, IsNeverMetAfterTheCallGraph) {
+  ErrorAfter failing(table(racineCarreBlock), std::size_t{16} << 20U);
+  std::istream in(&failing);
+  EXPECT_EQ(3U, readProfile(in).arcs.size());
 }
 
 // Tests that a read error, as reading /proc/self/mem from its start gives,

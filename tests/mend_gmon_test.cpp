@@ -76,20 +76,34 @@ TEST_P(ProfileFaultTest, SaysWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(BrokenProfiles, ProfileFaultTest, testing::ValuesIn(brokenProfiles),
                          testing::PrintToStringParamName());
 
+// The first `size` bytes of `bytes`.
+Bytes firstBytes(const Bytes &bytes, std::size_t size) {
+  return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)};
+}
+
 // Tests that a 32-bit profile is told apart, and is no 64-bit one, from the
-// first 16 bytes that hold its version on: shorter, it is too short for any.
+// first 16 bytes that hold its version on, whatever its spare word after the
+// rate holds, and even when a 64-bit version would start where the file
+// ends: shorter, it is too short for any.
 TEST(ProfileFaultTest, TellsA32BitProfileApart) {
   EXPECT_FALSE(isProfile32(racineProfile));
   const Bytes whole = profile32();
-  for (const std::size_t size :
-       {std::size_t{16}, std::size_t{20}, std::size_t{23}, std::size_t{24}, whole.size()}) {
-    SCOPED_TRACE(size);
-    const Bytes start(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+  const std::pair<const char *, Bytes> starts[] = {
+      {"16 bytes", firstBytes(whole, 16)},
+      {"20 bytes", firstBytes(whole, 20)},
+      {"23 bytes", firstBytes(whole, 23)},
+      {"24 bytes", firstBytes(whole, 24)},
+      {"whole", whole},
+      {"23 bytes, the version at 12 and at 20", firstBytes(withWord(whole, 20, 0x51879), 23)},
+      {"its spare word above the version", withWord(whole, 20, 0x51879 + 1)},
+  };
+  for (const auto &[name, start] : starts) {
+    SCOPED_TRACE(name);
     EXPECT_TRUE(isProfile32(start));
     EXPECT_EQ("a 32-bit profile: only a 64-bit program's profile has padding to mend",
               profileFault(start));
   }
-  EXPECT_FALSE(isProfile32(Bytes(whole.begin(), whole.begin() + 15)));
+  EXPECT_FALSE(isProfile32(firstBytes(whole, 15)));
 }
 
 class WholeProfileTest : public testing::TestWithParam<Layout> {};
@@ -137,8 +151,17 @@ struct Conditions {
   // A limit on the size of the files that it writes, with SIGXFSZ ignored,
   // so that a write beyond it fails instead.
   std::optional<std::uint64_t> fileSizeLimit = std::nullopt;
-  // Run as user nobody, when the tests run as root.
+  // A limit on the size of its address space, which the next allocation
+  // beyond it fails, as when memory runs out.
+  std::optional<std::uint64_t> addressSpaceLimit = std::nullopt;
+  // Run as user nobody, when the tests run as root, from copies of what
+  // nobody cannot reach.
   bool asNobody = false;
+  // Started with an empty argument vector, without even the program's name
+  // (to which Linux 5.18 and later add an empty one), as a program may
+  // start another; only where the program is started itself, with no
+  // emulator.
+  bool noArgumentVector = false;
 };
 
 #if defined(_WIN32)
@@ -200,6 +223,94 @@ int spawn(const std::vector<std::string> &command, const fs::path &folder, const
   return hung ? -1 : static_cast<int>(status);
 }
 #else
+// Makes this process `user`, with that user's group and no other; false
+// when it cannot. Safe between fork and exec.
+bool become(const passwd &user) {
+  return setgroups(0, nullptr) == 0 && setgid(user.pw_gid) == 0 && setuid(user.pw_uid) == 0;
+}
+
+// Whether `user` may reach `path`: enter every folder on its way, and read
+// it, enter it too when it is a folder, and run it when `run`. A child that
+// becomes the user tries.
+bool reachableBy(const passwd &user, const fs::path &path, bool run) {
+  const int mode = R_OK | (run || fs::is_directory(path) ? X_OK : 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    _exit(become(user) && access(path.c_str(), mode) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// Lets everyone read `path`, enter it and what it holds when it is a folder,
+// and run it when its owner may.
+void openToAll(const fs::path &path) {
+  const auto readable = fs::perms::group_read | fs::perms::others_read;
+  const auto runnable = fs::perms::group_exec | fs::perms::others_exec;
+  const auto open = [&](const fs::path &file) {
+    const bool runs = fs::is_directory(file) ||
+                      (fs::status(file).permissions() & fs::perms::owner_exec) != fs::perms::none;
+    fs::permissions(file, readable | (runs ? runnable : fs::perms::none), fs::perm_options::add);
+  };
+  open(path);
+  if (fs::is_directory(path)) {
+    std::for_each(fs::recursive_directory_iterator(path), fs::recursive_directory_iterator(),
+                  [&](const fs::directory_entry &entry) { open(entry.path()); });
+  }
+}
+
+// A command that `user` may run: the programs and folders that it names and
+// that the user cannot reach where they are (a build tree in root's home,
+// which only root may enter, or in a folder of mktemp -d), copied into a
+// folder of the system's temporary one, which everyone may enter; qemu's
+// loader and the target's libraries too, when they are out of reach. The
+// copies go with the object.
+class CommandForUser {
+ public:
+  CommandForUser(std::vector<std::string> command, const passwd &user)
+      : command_(std::move(command)) {
+    for (std::size_t i = 0; i < command_.size(); ++i) {
+      const fs::path named = command_[i];
+      if (!named.is_absolute() || !fs::exists(named) || reachableBy(user, named, i == 0)) {
+        continue;
+      }
+      // A folder for each, as two of them may share a name.
+      const fs::path copy = folder() / std::to_string(i) / named.filename();
+      fs::create_directory(copy.parent_path());
+      fs::copy(named, copy, fs::copy_options::recursive);
+      openToAll(copy.parent_path());
+      command_[i] = copy.string();
+    }
+  }
+
+  CommandForUser(const CommandForUser &) = delete;
+  CommandForUser &operator=(const CommandForUser &) = delete;
+  CommandForUser(CommandForUser &&) = delete;
+  CommandForUser &operator=(CommandForUser &&) = delete;
+  ~CommandForUser() {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  [[nodiscard]] const std::vector<std::string> &command() const { return command_; }
+
+ private:
+  // The folder of the copies, made at the first.
+  const fs::path &folder() {
+    if (folder_.empty()) {
+      std::string made = (fs::temp_directory_path() / "mend-gmon-test.XXXXXX").string();
+      EXPECT_NE(nullptr, mkdtemp(made.data())) << made << ": " << std::strerror(errno);
+      folder_ = made;
+      openToAll(folder_);
+    }
+    return folder_;
+  }
+
+  std::vector<std::string> command_;
+  fs::path folder_;
+};
+
 // Sets up the child of a fork for `conditions`, with only what is safe
 // between fork and exec; false when it cannot.
 bool setUp(const Conditions &conditions, const passwd *nobody) {
@@ -213,19 +324,30 @@ bool setUp(const Conditions &conditions, const passwd *nobody) {
       return false;
     }
   }
-  return !conditions.asNobody || (nobody != nullptr && setgroups(0, nullptr) == 0 &&
-                                  setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0);
+  if (conditions.addressSpaceLimit) {
+    const auto size = static_cast<rlim_t>(*conditions.addressSpaceLimit);
+    const rlimit limit{size, size};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) {
+      return false;
+    }
+  }
+  return !conditions.asNobody || (nobody != nullptr && become(*nobody));
 }
 
 // Runs `command` in `folder` under `conditions`, its standard output and
 // error sent to the files named; its exit status, or -1 when it could not
-// start, was killed or hung. Run as nobody, a child that cannot become that
-// user, or then reach the program, exits with 127.
+// start, was killed or hung. Run as nobody, it runs copies of what nobody
+// cannot reach; a child that cannot become that user exits with 127.
 int spawn(std::vector<std::string> command, const fs::path &folder, const fs::path &output,
           const fs::path &errors, const Conditions &conditions) {
-  std::vector<char *> argv(command.size());
-  std::transform(command.begin(), command.end(), argv.begin(),
-                 [](std::string &word) { return word.data(); });
+  const passwd *nobody = conditions.asNobody ? getpwnam("nobody") : nullptr;
+  std::optional<CommandForUser> forNobody;
+  if (nobody != nullptr) {
+    command = forNobody.emplace(std::move(command), *nobody).command();
+  }
+  std::vector<char *> argv(conditions.noArgumentVector ? 0 : command.size());
+  std::transform(command.begin(), command.begin() + static_cast<std::ptrdiff_t>(argv.size()),
+                 argv.begin(), [](std::string &word) { return word.data(); });
   argv.push_back(nullptr);
   std::vector<std::string> environment = conditions.environment;
   for (char **variable = environ; *variable != nullptr; ++variable) {
@@ -241,7 +363,6 @@ int spawn(std::vector<std::string> command, const fs::path &folder, const fs::pa
   std::transform(environment.begin(), environment.end(), envp.begin(),
                  [](std::string &variable) { return variable.data(); });
   envp.push_back(nullptr);
-  const passwd *nobody = conditions.asNobody ? getpwnam("nobody") : nullptr;
   const std::string folderName = folder.string();
   const std::string outputName = conditions.fullOutput ? "/dev/full" : output.string();
   // Standard error is a pipe, which no limit on a file's size cuts short.
@@ -255,7 +376,7 @@ int spawn(std::vector<std::string> command, const fs::path &folder, const fs::pa
     const int out = open(outputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out >= 0 && dup2(out, STDOUT_FILENO) >= 0 && dup2(errorsPipe[1], STDERR_FILENO) >= 0 &&
         chdir(folderName.c_str()) == 0 && setUp(conditions, nobody)) {
-      execvpe(argv[0], argv.data(), envp.data());
+      execvpe(command[0].c_str(), argv.data(), envp.data());
     }
     _exit(127);
   }
@@ -332,9 +453,16 @@ class MendGmonProgramTest : public testing::Test {
     fs::last_write_time(path(name), fs::file_time_type::clock::now() - std::chrono::hours(24));
   }
 
+  // The bytes of the file `name`, read a block at a time: a byte at a time
+  // took a second for a profile of 32 MiB.
   [[nodiscard]] Bytes contents(const std::string &name) const {
     std::ifstream file(path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    Bytes bytes;
+    char block[1 << 16];
+    while (file.read(block, sizeof block) || file.gcount() > 0) {
+      bytes.insert(bytes.end(), block, block + file.gcount());
+    }
+    return bytes;
   }
 
   // Runs mend-gmon with `arguments` in folder(), under `conditions`.
@@ -376,13 +504,31 @@ const std::string usage =
     "usage: mend-gmon [--] [FILE]\n"
     "       mend-gmon --help | --version\n";
 
-// Tests that with no file named, or only `--`, it mends gmon.out in the
-// current folder.
+// Tests that with no file named, or only `--`, or started with no argument
+// vector at all, it mends gmon.out in the current folder.
 TEST_F(MendGmonProgramTest, MendsGmonOutByDefault) {
-  for (const std::vector<std::string> &arguments : {std::vector<std::string>{}, {"--"}}) {
-    SCOPED_TRACE(arguments.size());
+  struct Start {
+    const char *how;
+    std::vector<std::string> arguments;
+    Conditions conditions;
+  };
+  const Start starts[] = {{"with no argument", {}, {}},
+                          {"with --", {"--"}, {}},
+                          {"with no argument vector", {}, {.noArgumentVector = true}}};
+#if defined(_WIN32)
+  // A Windows program is given a command line, which names it.
+  const bool startsBare = false;
+#else
+  // Not where an emulator is started, rather than mend-gmon.
+  const bool startsBare = mendGmon.size() == 1;
+#endif
+  for (const Start &start : starts) {
+    SCOPED_TRACE(start.how);
+    if (start.conditions.noArgumentVector && !startsBare) {
+      continue;
+    }
     write("gmon.out", racineProfile);
-    EXPECT_EQ(mended, run(arguments));
+    EXPECT_EQ(mended, run(start.arguments, start.conditions));
     EXPECT_EQ(profileOf(64, mendedArcs), contents("gmon.out"));
     expectFiles({"gmon.out"});
   }
@@ -460,11 +606,15 @@ TEST_F(MendGmonProgramTest, GivesHelpAndVersion) {
   EXPECT_EQ(racineProfile, contents("gmon.out"));
 }
 
-// Tests that a file named `-` is a file, not an option.
-TEST_F(MendGmonProgramTest, TakesADashForAFileName) {
-  write("-", racineProfile);
-  EXPECT_EQ(mended, run({"-"}));
-  EXPECT_EQ(profileOf(64, mendedArcs), contents("-"));
+// Tests that a file named `-`, or starting with `+`, is a file, not an
+// option.
+TEST_F(MendGmonProgramTest, TakesADashOrAPlusForAFileName) {
+  for (const char *name : {"-", "+gmon.out", "+"}) {
+    SCOPED_TRACE(name);
+    write(name, racineProfile);
+    EXPECT_EQ(mended, run({name}));
+    EXPECT_EQ(profileOf(64, mendedArcs), contents(name));
+  }
 }
 
 // Tests that after `--` a file may be named like an option.
@@ -728,7 +878,8 @@ TEST_F(MendGmonProgramTest, RefusesARunningProgram) {
 }
 
 // Tests that a file that its user may not write is left as it was, with the
-// reason. Root may write any file, so root runs mend-gmon as user nobody.
+// reason. Root may write any file, so root runs mend-gmon as user nobody,
+// from a copy when the build tree lies out of nobody's reach.
 TEST_F(MendGmonProgramTest, LeavesAnotherUsersFileAsItWas) {
 #if defined(_WIN32)
   GTEST_SKIP() << "owners are left out on Windows";
@@ -746,7 +897,8 @@ TEST_F(MendGmonProgramTest, LeavesAnotherUsersFileAsItWas) {
   EXPECT_EQ(refused("/etc/passwd cannot be opened for writing: Permission denied; it is left as "
                     "it was"),
             run({"/etc/passwd"}, conditions))
-      << "(status 127: nobody could not start mend-gmon, whose folders must be open to others)";
+      << "(status 127: nobody could not start the copy of mend-gmon made for it in the system's "
+         "temporary folder)";
   EXPECT_EQ(before, contents("/etc/passwd"));
 #endif
 }
@@ -778,11 +930,17 @@ struct Injected {
   // As the library names it: open, fstat, read, pwrite, fsync, close, fputs
   // or fflush.
   const char *call;
-  // The errno it fails with; 0 for a short count instead.
+  // The errno it fails with; 0 for a short count instead, movesNothing for
+  // a count of 0.
   int error;
   // Which of its calls fails, counted from 1.
   int at = 1;
+  // For a read: the bytes that the file grows by just before it, instead.
+  std::size_t grow = 0;
 };
+
+// The library's errno for a read or write that moves nothing and returns 0.
+constexpr int movesNothing = -1;
 
 // What is put in the file's place between mend-gmon's look at its name and
 // its open.
@@ -794,6 +952,7 @@ enum class Left {
   Mended,      // its padding zeroed
   Unfinished,  // a profile that running mend-gmon again mends
   Swapped,     // what was put in its place, unread
+  Grown,       // the same bytes, then the zeroes that it grew by
 };
 
 // Two arcs whose padding is four bytes to zero each, the last ones of the
@@ -803,8 +962,10 @@ const Bytes paddedProfileMended = profileOf(0, {{2, 0}, {6, 0}});
 
 struct SystemCase {
   const char *name;
-  // Written as gmon.out.
+  // Written as gmon.out, and then made this long, when it is not 0, by
+  // zeroes at its end that take no room on the disk.
   Bytes profile = paddedProfile;
+  std::size_t sizedTo = 0;
   std::vector<std::string> arguments = {"gmon.out"};
   std::optional<Injected> injected = std::nullopt;
   Conditions conditions = {};
@@ -856,6 +1017,15 @@ const SystemCase systemCases[] = {
      .injected = Injected{"read", EIO, 2},
      .left = Left::AsItWas,
      .expected = leftAsItWas("cannot be read: Input/output error")},
+    {.name = "GrowsBetweenTwoReads",
+     .injected = Injected{.call = "read", .error = 0, .at = 2, .grow = 8},
+     .left = Left::Grown,
+     .expected = leftAsItWas("changed size while it was read")},
+    {.name = "MemoryRunsOut",
+     .sizedTo = std::size_t{32} << 20U,
+     .conditions = {.addressSpaceLimit = std::uint64_t{16} << 20U},
+     .left = Left::AsItWas,
+     .expected = leftAsItWas("cannot be mended: out of memory")},
     {.name = "PwriteInterrupted",
      .injected = Injected{"pwrite", EINTR},
      .left = Left::Mended,
@@ -868,6 +1038,10 @@ const SystemCase systemCases[] = {
      .injected = Injected{"pwrite", EIO},
      .left = Left::Unfinished,
      .expected = unfinished("cannot be written: Input/output error")},
+    {.name = "PwriteMovesNothing",
+     .injected = Injected{"pwrite", movesNothing, 2},
+     .left = Left::Unfinished,
+     .expected = unfinished("cannot be written: the system wrote none of the bytes asked")},
     {.name = "DiskFillsDuringTheMend",
      .injected = Injected{"pwrite", ENOSPC, 2},
      .left = Left::Unfinished,
@@ -951,6 +1125,7 @@ class MendGmonSystemTest : public MendGmonProgramTest,
       environment.push_back(std::string("FAIL_CALL=") + c.injected->call);
       environment.push_back("FAIL_ERRNO=" + std::to_string(c.injected->error));
       environment.push_back("FAIL_AT=" + std::to_string(c.injected->at));
+      environment.push_back("FAIL_GROW=" + std::to_string(c.injected->grow));
     }
     if (c.swapIn == SwapIn::Fifo) {
       EXPECT_EQ(0, mkfifo(path("swap-in").c_str(), 0644)) << std::strerror(errno);
@@ -964,6 +1139,17 @@ class MendGmonSystemTest : public MendGmonProgramTest,
   }
 #endif
 
+  // Writes gmon.out as `c` says; returns its time.
+  [[nodiscard]] fs::file_time_type writeProfile(const SystemCase &c) const {
+    write("gmon.out", c.profile);
+    if (c.sizedTo != 0) {
+      fs::resize_file(path("gmon.out"), c.sizedTo);
+      fs::last_write_time(path("gmon.out"),
+                          fs::file_time_type::clock::now() - std::chrono::hours(24));
+    }
+    return fs::last_write_time(path("gmon.out"));
+  }
+
   // gmon.out is as `c` leaves it, a profile written at `written`, or what
   // was put in its place, of kind `swappedKind`.
   void expectLeft(const SystemCase &c, fs::file_time_type written,
@@ -975,7 +1161,11 @@ class MendGmonSystemTest : public MendGmonProgramTest,
     if (c.left == Left::Unfinished) {
       EXPECT_EQ(mended, run(c.arguments)) << "run again";
     }
-    EXPECT_EQ(c.left == Left::AsItWas ? c.profile : paddedProfileMended, contents("gmon.out"));
+    Bytes expected =
+        c.left == Left::Mended || c.left == Left::Unfinished ? paddedProfileMended : c.profile;
+    expected.resize(
+        std::max(c.sizedTo, expected.size()) + (c.left == Left::Grown ? c.injected->grow : 0), 0);
+    EXPECT_EQ(expected, contents("gmon.out"));
     EXPECT_EQ(c.left == Left::AsItWas, written == fs::last_write_time(path("gmon.out")))
         << "whether gmon.out kept its time";
   }
@@ -994,12 +1184,17 @@ TEST_P(MendGmonSystemTest, SaysWhatFailedAndLeavesTheFileAsItSays) {
     GTEST_SKIP() << "Windows has no LD_PRELOAD: nothing can make the C runtime's calls of a "
                     "program fail from outside it";
   }
-  if (c.conditions.fullOutput || c.conditions.fileSizeLimit) {
-    GTEST_SKIP() << "/dev/full and limits on a file's size are POSIX's";
+  if (c.conditions.fullOutput || c.conditions.fileSizeLimit || c.conditions.addressSpaceLimit) {
+    GTEST_SKIP() << "/dev/full and limits on a file's size and on the address space are POSIX's";
   }
 #endif
-  write("gmon.out", c.profile);
-  const auto written = fs::last_write_time(path("gmon.out"));
+#if defined(RACINE_UNDER_QEMU) || defined(RACINE_SANITIZED)
+  if (c.conditions.addressSpaceLimit) {
+    GTEST_SKIP() << "qemu-user does not enforce a limit on the address space, and the "
+                    "sanitizers' allocator takes more than any such limit allows";
+  }
+#endif
+  const auto written = writeProfile(c);
   Conditions conditions = c.conditions;
 #if !defined(_WIN32)
   if (failing) {

@@ -8,9 +8,10 @@
 //   call-graph --help | --version
 //
 // GPROF-OUTPUT defaults to standard input; options may come before or after
-// it. Output that cannot be read or is not a whole call graph, and a picture
-// that cannot be drawn or written, end it with one line on standard error
-// and status 1; wrong arguments, with its usage and status 2. Nothing is
+// it. Output that cannot be read or is not a whole call graph, a picture
+// that cannot be drawn or written, and memory that runs out end it with one
+// line on standard error and status 1; wrong arguments, with its usage and
+// status 2. Nothing is
 // written unless the whole graph was read, and a FILE is written whole or
 // not at all.
 
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -223,6 +225,13 @@ int failure(const std::string &what) {
 
 std::string because(int cause) { return std::string(": ") + std::strerror(cause); }
 
+// Saves what was written on the descriptor to the disk itself.
+#ifdef _WIN32
+int syncToDisk(int descriptor) { return _commit(descriptor); }
+#else
+int syncToDisk(int descriptor) { return fsync(descriptor); }
+#endif
+
 // How -o opens a file that it writes straight into: in binary on Windows
 // too, as a picture is bytes.
 #ifdef _WIN32
@@ -233,10 +242,11 @@ constexpr int writing = O_WRONLY;
 
 // The file of -o, written whole or not at all: made beside the file that it
 // names (a symbolic link's target, which the link goes on naming) under a
-// name that no one can plant, and renamed into place once complete, with the
-// mode of the file that it replaces, or a new file's. A FILE that is there
-// and is no regular file (a FIFO, a device, /dev/stdout) is written straight
-// into, as a rename would replace it.
+// name that no one can plant, and renamed into place once complete and saved
+// to the disk, with the mode of the file that it replaces, or a new file's;
+// after a crash the name holds the old file or the whole new one. A FILE
+// that is there and is no regular file (a FIFO, a device, /dev/stdout) is
+// written straight into, as a rename would replace it.
 class OutputFile {
  public:
   explicit OutputFile(const std::string &path) : shown_(path) {
@@ -269,12 +279,16 @@ class OutputFile {
     mode_t mode = 0;
     if (stat(path_.c_str(), &replaced) == 0) {
       mode = replaced.st_mode & 07777;
-    } else {
+    } else if (errno == ENOENT) {
       const mode_t mask = umask(0);
       umask(mask);
       mode = 0666 & ~mask;
+    } else {
+      abandon(errno);
     }
-    fchmod(descriptor_, mode);
+    if (fchmod(descriptor_, mode) != 0) {
+      abandon(errno);
+    }
 #endif
   }
 
@@ -293,12 +307,18 @@ class OutputFile {
 
   [[nodiscard]] int descriptor() const { return descriptor_; }
 
-  // Puts the complete file in place.
+  // Puts the complete file in place, saved to the disk first.
   void commit() {
     const int written = descriptor_;
     descriptor_ = -1;
-    if (::close(written) != 0) {
-      const int cause = errno;
+    int cause = 0;
+    if (!temporary_.empty() && syncToDisk(written) != 0) {
+      cause = errno;
+    }
+    if (::close(written) != 0 && cause == 0) {
+      cause = errno;
+    }
+    if (cause != 0) {
       discard();
       throw std::runtime_error("cannot write " + shown_ + because(cause));
     }
@@ -320,6 +340,14 @@ class OutputFile {
     }
   }
 
+  // Gives up the temporary file, which the constructor made, for `cause`.
+  [[noreturn]] void abandon(int cause) {
+    ::close(descriptor_);
+    descriptor_ = -1;
+    discard();
+    throw std::runtime_error("cannot write " + shown_ + because(cause));
+  }
+
   std::string shown_;
   std::string path_;
   std::string temporary_;
@@ -331,9 +359,9 @@ class OutputFile {
 void emit(const Command &command, const std::string &text, int descriptor) {
   if (command.format != "dot") {
     drawWithGraphviz(text, command.format, descriptor);
-  } else if (!writeAll(descriptor, text)) {
+  } else if (const std::optional<std::string> cause = writeAll(descriptor, text)) {
     throw std::runtime_error(std::string("cannot write the ") +
-                             (command.listsArcs ? "arcs" : "picture") + because(errno));
+                             (command.listsArcs ? "arcs" : "picture") + ": " + *cause);
   }
 }
 
@@ -397,19 +425,27 @@ void run(const Command &command) {
 
 }  // namespace
 
+// Memory that runs out ends it as any other failure does, with nothing
+// written: the text is made whole before it is written, and -o's temporary
+// file goes with its object.
 int main(int argc, char **argv) {
-  const auto parsed = parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-  if (const int *status = std::get_if<int>(&parsed)) {
-    return *status;
-  }
-#ifndef _WIN32
-  // A reader that went away is an error to report, not a signal to die of.
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-  // The reader's own buffer does the work; stdio's would only add a copy.
-  std::ios::sync_with_stdio(false);
   try {
+    const auto parsed = parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    if (const int *status = std::get_if<int>(&parsed)) {
+      return *status;
+    }
+#ifndef _WIN32
+    // A reader that went away is an error to report, not a signal to die of;
+    // dot's status is waited for, which an ignored SIGCHLD, inherited from
+    // whatever started call-graph, would have the system throw away.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGCHLD, SIG_DFL);
+#endif
+    // The reader's own buffer does the work; stdio's would only add a copy.
+    std::ios::sync_with_stdio(false);
     run(std::get<Command>(parsed));
+  } catch (const std::bad_alloc &) {
+    return failure("out of memory");
   } catch (const std::runtime_error &error) {
     return failure(error.what());
   }

@@ -440,7 +440,7 @@ void writeArcs(const Picture &picture, std::ostream &out) {
 
 /* ================================ Graphviz ================================ */
 
-bool writeAll(int fd, std::string_view text) {
+std::optional<std::string> writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     const auto written =
         ::write(fd, text.data(),
@@ -448,12 +448,16 @@ bool writeAll(int fd, std::string_view text) {
     if (written < 0 && errno == EINTR) {
       continue;
     }
-    if (written <= 0) {
-      return false;
+    if (written < 0) {
+      return std::strerror(errno);
+    }
+    // A write that moves nothing sets no errno.
+    if (written == 0) {
+      return "the system wrote none of the bytes asked";
     }
     text.remove_prefix(static_cast<std::size_t>(written));
   }
-  return true;
+  return std::nullopt;
 }
 
 namespace {
@@ -489,7 +493,10 @@ intptr_t startDot(std::vector<std::string> &arguments, int input, int output) {
 // The status of the child once it ends.
 int statusOf(intptr_t child) {
   int status = 0;
-  return _cwait(&status, child, 0) == -1 ? -1 : status;
+  if (_cwait(&status, child, 0) == -1) {
+    throw DrawError(std::string("cannot wait for Graphviz's dot: ") + std::strerror(errno));
+  }
+  return status;
 }
 #else
 pid_t startDot(std::vector<std::string> &arguments, int input, int output) {
@@ -505,11 +512,13 @@ pid_t startDot(std::vector<std::string> &arguments, int input, int output) {
   return failed == 0 ? child : -1;
 }
 
+// The status of the child once it ends, as a shell gives it: 128 plus the
+// signal's number for a child that a signal ended.
 int statusOf(pid_t child) {
   int status = 0;
   while (waitpid(child, &status, 0) == -1) {
     if (errno != EINTR) {
-      return -1;
+      throw DrawError(std::string("cannot wait for Graphviz's dot: ") + std::strerror(errno));
     }
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -4,6 +4,7 @@
 #ifndef CALL_GRAPH_DRAW_H
 #define CALL_GRAPH_DRAW_H
 
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -66,14 +67,18 @@ void writeComparedDot(const ComparedPicture &picture, std::ostream &out);
 // names. Returns how many there are.
 std::size_t writeChangedArcs(const Comparison &comparison, std::ostream &out);
 
-// Writes all of `text` on the file descriptor `fd`; false, with errno set,
-// when it cannot.
-bool writeAll(int fd, std::string_view text);
+// Writes all of `text` on the file descriptor `fd`, again after a signal
+// and after a part; nothing when it did, else why not, in words: the
+// system's for an error, or that it wrote none of the bytes asked.
+std::optional<std::string> writeAll(int fd, std::string_view text);
 
 // Has Graphviz's dot program, found on the PATH and run without a shell,
 // draw `dot` in `format` (svg, png, pdf) on the file descriptor `output`.
-// Throws DrawError when there is no dot, or it fails. The caller ignores
-// SIGPIPE, which a dot that ends before it has read everything would raise.
+// Throws DrawError when there is no dot, it fails or dies of a signal (its
+// status is then 128 plus the signal's number, as a shell gives it), or it
+// cannot be waited for. The caller ignores SIGPIPE, which a dot that ends
+// before it has read everything would raise, and leaves SIGCHLD as it is by
+// default, without which dot's status would be lost.
 void drawWithGraphviz(const std::string &dot, const std::string &format, int output);
 
 #endif

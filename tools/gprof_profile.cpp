@@ -709,6 +709,7 @@ Profile readProfile(std::istream &gprofOutput) {
     failCutOff(lines.number());
   }
   takeSelfPercents(profile, flatRows);
-  profile.totalTime = stated.value_or(profile.totalTime);
+  // (gprof states none, or no time, only where it sampled none.)
+  profile.totalTime = stated && *stated > 0 ? *stated : profile.totalTime;
   return profile;
 }

@@ -12,6 +12,7 @@
 // left exactly as it was. A profile with nothing to mend is not written at
 // all. The mend is made durable before success is reported; since it only
 // zeroes bytes, an interrupted one is finished by running mend-gmon again.
+// Memory that runs out ends it with one line and status 1 too.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,9 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #if defined(_WIN32)
@@ -187,23 +190,28 @@ std::optional<Bytes> readWhole(int descriptor, std::size_t size, std::string &fa
   return bytes;
 }
 
-// Zeroes the bytes of `run`; false, with the cause in errno, when they
-// cannot all be written.
-bool writeZeroes(int descriptor, const ByteRun &run) {
-  const Bytes zeroes(run.size, 0);
+// Zeroes the bytes of `run`, again after a signal and after a part, without
+// allocating; nothing when it did, else why not, after a colon: the system's
+// words for an error, or that it wrote none of the bytes asked.
+std::optional<std::string> writeZeroes(int descriptor, const ByteRun &run) {
+  static constexpr unsigned char zeroes[64] = {};
   std::size_t written = 0;
   while (written < run.size) {
-    const long long count =
-        writeSomeAt(descriptor, run.offset + written, zeroes.data() + written, run.size - written);
+    const long long count = writeSomeAt(descriptor, run.offset + written, zeroes,
+                                        std::min(run.size - written, sizeof zeroes));
     if (count < 0 && errno == EINTR) {
       continue;
     }
-    if (count <= 0) {
-      return false;
+    if (count < 0) {
+      return because(errno);
+    }
+    // A write that moves nothing sets no errno.
+    if (count == 0) {
+      return ": the system wrote none of the bytes asked";
     }
     written += static_cast<std::size_t>(count);
   }
-  return true;
+  return std::nullopt;
 }
 
 // Writes `text` to standard output; returns the status to end with, having
@@ -216,9 +224,11 @@ int print(const std::string &text) {
   return EXIT_SUCCESS;
 }
 
-// Mends the profile `file`, open as `descriptor`; returns the status to end
-// with, having said why on standard error when it is not 0.
-int mendOpen(const std::string &file, int descriptor) {
+// The runs of bytes that mending the profile `file`, open as `descriptor`,
+// zeroes; or the status to end with, having said why on standard error when
+// it is not 0 (or that a 32-bit profile needs no mending). Nothing is
+// written yet.
+std::variant<std::vector<ByteRun>, int> runsToZero(const std::string &file, int descriptor) {
   FileStatus status{};
   if (statOpen(descriptor, status) != 0) {
     return failure(file, "cannot be read" + because(errno) + leftAsItWas);
@@ -240,15 +250,33 @@ int mendOpen(const std::string &file, int descriptor) {
   if (const auto wrong = profileFault(*profile)) {
     return failure(file, "is " + *wrong + leftAsItWas);
   }
-  const std::vector<ByteRun> runs = unclearedPadding(*profile);
-  if (runs.empty()) {
-    return EXIT_SUCCESS;
+  return unclearedPadding(*profile);
+}
+
+// Mends the profile `file`, open as `descriptor`; returns the status to end
+// with, having said why on standard error when it is not 0. Memory that runs
+// out while the profile is read and checked leaves it as it was; the mend
+// itself allocates nothing.
+int mendOpen(const std::string &file, int descriptor) {
+  std::variant<std::vector<ByteRun>, int> planned;
+  try {
+    planned = runsToZero(file, descriptor);
+  } catch (const std::bad_alloc &) {
+    return failure(file, std::string("cannot be mended: out of memory") + leftAsItWas);
   }
-  if (!std::all_of(runs.begin(), runs.end(),
-                   [descriptor](const ByteRun &run) { return writeZeroes(descriptor, run); })) {
-    return failure(file, "cannot be written" + because(errno) + unfinished);
+  if (const int *status = std::get_if<int>(&planned)) {
+    return *status;
   }
-  if (syncToDisk(descriptor) != 0) {
+  // (std::get would bring in a throw that no caller catches.)
+  const std::vector<ByteRun> &runs = *std::get_if<std::vector<ByteRun>>(&planned);
+  std::optional<std::string> cause;
+  if (!std::all_of(runs.begin(), runs.end(), [&](const ByteRun &run) {
+        cause = writeZeroes(descriptor, run);
+        return !cause;
+      })) {
+    return failure(file, "cannot be written" + *cause + unfinished);
+  }
+  if (!runs.empty() && syncToDisk(descriptor) != 0) {
     return failure(file, "cannot be saved to disk" + because(errno) + unfinished);
   }
   return EXIT_SUCCESS;
@@ -298,10 +326,9 @@ int misused(const std::string &complaint) {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+// Mends the file that the arguments name, or says why not, or gives the
+// help, the version or the usage; returns the status to end with.
+int runCommand(const std::vector<std::string> &arguments) {
   std::vector<std::string> files;
   bool options = true;
   for (const std::string &argument : arguments) {
@@ -321,4 +348,17 @@ int main(int argc, char **argv) {
     return misused("one FILE at most");
   }
   return mend(files.empty() ? "gmon.out" : files.front());
+}
+
+}  // namespace
+
+// Memory that runs out anywhere but in the mend's own reading of the
+// profile, where the line says more, ends it with one line too.
+int main(int argc, char **argv) {
+  try {
+    return runCommand(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  } catch (const std::bad_alloc &) {
+    std::fputs("mend-gmon: out of memory\n", stderr);
+    return EXIT_FAILURE;
+  }
 }
