@@ -53,6 +53,10 @@
 #                        what is wrong and the usage on standard error,
 #                        nothing on standard output; and a start with no
 #                        argument vector, where no emulator runs call-graph
+#   compare              two runs of a program compared (--base), as a picture
+#                        and as the arcs whose counts differ, and the status
+#                        that --exit-code gives: 0 for no change, 1 for a
+#                        change, 2 for trouble
 #   example-profile      the example program's real profile, in gprof's
 #                        default output (explanations included): its arcs
 #                        with the counts worked out by hand, its cycle drawn
@@ -687,7 +691,11 @@ elseif(CHECK STREQUAL "usage-errors")
       "dot -o|'-o' needs a value"
       "dot --root|'--root' needs a value"
       "dot profile.txt profile.txt|one GPROF-OUTPUT at most"
-      "arcs -n 0|arcs takes no option but --functions"
+      "arcs -n 0|arcs takes no option but --functions, --base and --exit-code"
+      "arcs --exit-code profile.txt|--exit-code is for arcs --base"
+      "dot --exit-code --base profile.txt profile.txt|--exit-code is for arcs --base"
+      "dot --base profile.txt --functions list.txt|--base draws a whole program: it takes no --functions"
+      "dot --base|'--base' needs a value"
       "arcs profile.txt profile.txt|one GPROF-OUTPUT at most")
     string(REPLACE "|" ";" fields "${row}")
     list(POP_FRONT fields words complaint)
@@ -714,6 +722,46 @@ elseif(CHECK STREQUAL "usage-errors")
       message(FATAL_ERROR "call-graph with no argument vector gave status ${status},\n${line}\n${out}")
     endif()
   endif()
+
+elseif(CHECK STREQUAL "compare")
+  get_filename_component(fixtures "${FIXTURE}" DIRECTORY)
+  foreach(run IN ITEMS before after)
+    file(COPY "${fixtures}/change-${run}.txt" DESTINATION "${SCRATCH}")
+  endforeach()
+  set(changed "main -> step 400 800\nmain -> crc 0 1\nmain -> checksum 1 0\n")
+  # The arcs that differ, with and without --exit-code, and none for a run
+  # against itself.
+  foreach(row IN ITEMS
+      "arcs --base change-before.txt change-after.txt|0|${changed}"
+      "arcs --exit-code --base change-before.txt change-after.txt|1|${changed}"
+      "arcs --base=change-after.txt --exit-code change-after.txt|0|"
+      "arcs --base change-before.txt --exit-code < change-after.txt|1|${changed}")
+    string(REPLACE "|" ";" fields "${row}")
+    list(POP_FRONT fields words expected_status expected)
+    run_call_graph(WORDS "${words}")
+    if(NOT status EQUAL expected_status OR NOT out STREQUAL expected OR NOT line STREQUAL "")
+      message(FATAL_ERROR "call-graph ${words} gave status ${status} (not ${expected_status}) "
+        "and\n${out}\nwhere it should list\n${expected}\nand said\n${line}")
+    endif()
+  endforeach()
+  # Trouble is status 2 with --exit-code, 1 without, and one line either way.
+  foreach(row IN ITEMS "--exit-code|2" "|1")
+    string(REPLACE "|" ";" fields "${row}")
+    list(POP_FRONT fields option expected_status)
+    run_call_graph(arcs ${option} --base missing.txt change-after.txt)
+    if(NOT status EQUAL expected_status OR NOT line MATCHES "^call-graph: cannot read missing.txt: [^\n]+$")
+      message(FATAL_ERROR "call-graph arcs ${option} --base missing.txt gave status ${status}, "
+        "where it should give ${expected_status}, and said\n${line}")
+    endif()
+  endforeach()
+  run_call_graph(dot --base change-before.txt change-after.txt)
+  expect_success("dot --base")
+  foreach(drawn IN ITEMS "Compared by time: change-before.txt, 0.26 s, and change-after.txt, 0.18 s"
+      "\"main\" -> \"step\" \\[label=\"400 → 800\"" "only before" "only after")
+    if(NOT out MATCHES "${drawn}")
+      message(FATAL_ERROR "call-graph dot --base draws no ${drawn}:\n${out}")
+    endif()
+  endforeach()
 
 elseif(CHECK STREQUAL "example-profile")
   require_definitions(EXAMPLE GPROF)

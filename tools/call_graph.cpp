@@ -16,8 +16,11 @@
 // not at all.
 
 #include <fcntl.h>
+#include <getopt.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -32,7 +35,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "call_graph_draw.h"
@@ -51,8 +53,10 @@ namespace {
 constexpr std::string_view usage =
     "usage: call-graph dot [-n|--node-threshold PCT] [-e|--edge-threshold PCT]\n"
     "                      [-N|--max-functions N] [--root NAME] [--leaf NAME]\n"
-    "                      [-T dot|svg|png|pdf] [-o FILE] [--functions LIST] [GPROF-OUTPUT]\n"
-    "       call-graph arcs [--functions LIST] [GPROF-OUTPUT]\n"
+    "                      [-T dot|svg|png|pdf] [-o FILE] [--functions LIST]\n"
+    "                      [--base BEFORE] [--] [GPROF-OUTPUT]\n"
+    "       call-graph arcs [--functions LIST | --base BEFORE [--exit-code]] [--]\n"
+    "                       [GPROF-OUTPUT]\n"
     "       call-graph --help | --version\n";
 
 constexpr std::string_view help =
@@ -72,6 +76,12 @@ constexpr std::string_view help =
     "  -o FILE                   write FILE, whole or not at all, not standard output\n"
     "  --functions LIST          draw only the functions of LIST, lines \"routine NAME\"\n"
     "                            and \"helper NAME\" (and \"program NAME\")\n"
+    "  --base BEFORE             draw the change from BEFORE, gprof's output of an\n"
+    "                            earlier run, to GPROF-OUTPUT; with arcs, list the\n"
+    "                            arcs whose counts differ, \"caller -> callee BEFORE\n"
+    "                            AFTER\"\n"
+    "  --exit-code               with arcs --base, exit with 1 when some arc differs,\n"
+    "                            0 when none does, and 2 for trouble\n"
     "  --help                    print this help and exit\n"
     "  --version                 print the version and exit\n"
     "  --                        end of the options\n";
@@ -83,12 +93,20 @@ struct Command {
   std::optional<std::string> output;
   std::optional<std::string> input;
   std::optional<std::string> functions;
+  std::optional<std::string> base;
+  bool exitCode = false;
 };
 
 // Says what is wrong with the arguments, and gives the usage; status 2.
 int misused(const std::string &complaint) {
   std::cerr << "call-graph: " << complaint << '\n' << usage;
   return 2;
+}
+
+// Prints `text` on standard output; returns the status to exit with.
+int printed(std::string_view text) {
+  std::cout << text << std::flush;
+  return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 // A per cent from 0 to 100, or nothing.
@@ -101,126 +119,143 @@ std::optional<double> percentage(std::string_view text) {
   return value;
 }
 
-// Takes the value of `option`, one of the options that take one, into the
-// command; false when it is not one that the option takes.
-bool takeValue(Command &command, std::string_view option, const std::string &value) {
-  if (option == "-n" || option == "--node-threshold" || option == "-e" ||
-      option == "--edge-threshold") {
-    const std::optional<double> percent = percentage(value);
-    const bool node = option == "-n" || option == "--node-threshold";
-    (node ? command.view.nodeThreshold : command.view.edgeThreshold) = percent.value_or(0);
-    return percent.has_value();
+// A whole number of functions, or nothing.
+std::optional<std::size_t> functionCount(std::string_view text) {
+  std::size_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
   }
-  if (option == "-N" || option == "--max-functions") {
-    std::size_t limit = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), limit);
-    command.view.maxFunctions = limit;
-    return error == std::errc() && end == value.data() + value.size();
-  }
-  if (option == "-T") {
-    command.format = value;
-    return value == "dot" || value == "svg" || value == "png" || value == "pdf";
-  }
-  if (option == "--root" || option == "--leaf") {
-    (option == "--root" ? command.view.roots : command.view.leaves).push_back(value);
-  } else if (option == "-o") {
-    command.output = value;
-  } else {
-    command.functions = value;
-  }
-  return true;
+  return value;
 }
 
-// Whether `option` is one of those of `dot` alone, which all take a value.
-bool isDotOption(std::string_view option) {
-  return option == "-n" || option == "--node-threshold" || option == "-e" ||
-         option == "--edge-threshold" || option == "-N" || option == "--max-functions" ||
-         option == "--root" || option == "--leaf" || option == "-T" || option == "-o";
+// What getopt_long gives for the options that have no letter.
+enum : int { root = 256, leaf, functions, base, exitCode, helpWanted, versionWanted };
+
+constexpr std::array<option, 11> longOptions = {{
+    {"node-threshold", required_argument, nullptr, 'n'},
+    {"edge-threshold", required_argument, nullptr, 'e'},
+    {"max-functions", required_argument, nullptr, 'N'},
+    {"root", required_argument, nullptr, root},
+    {"leaf", required_argument, nullptr, leaf},
+    {"functions", required_argument, nullptr, functions},
+    {"base", required_argument, nullptr, base},
+    {"exit-code", no_argument, nullptr, exitCode},
+    {"help", no_argument, nullptr, helpWanted},
+    {"version", no_argument, nullptr, versionWanted},
+    {nullptr, 0, nullptr, 0},
+}};
+
+// The option that getopt_long refused, as the command line spells it: the
+// word that it stopped at, "--zzz" or "--root" (without an "=value"), or
+// the letter of a short one.
+std::string refusedOption(char **argv) {
+  const std::string_view word = argv[optind - 1];
+  if (word.starts_with("--")) {
+    return std::string(word.substr(0, word.find('=')));
+  }
+  return {'-', static_cast<char>(optopt)};
 }
 
-// Takes the option at arguments[at], and its value, which may follow it or
-// be given as "--OPTION=VALUE", into the command; moves `at` to the value.
-// Returns what is wrong with them, or nothing.
-std::optional<std::string> takeOption(Command &command, const std::vector<std::string> &arguments,
-                                      std::size_t &at) {
-  std::string option = arguments[at];
-  std::optional<std::string> value;
-  if (const std::size_t equals = option.find('=');
-      option.starts_with("--") && equals != std::string::npos) {
-    value = option.substr(equals + 1);
-    option.resize(equals);
+// Reads the command line into `command`. Returns the status to exit with at
+// once (after the help, the version or the usage), or nothing to run the
+// command. Options may come before or after the command and its file,
+// whatever POSIXLY_CORRECT says: getopt_long hands every word on in order.
+std::optional<int> parse(int argc, char **argv, Command &command) {
+  std::vector<std::string> words;
+  bool dotOptions = false;
+  opterr = 0;
+  int longIndex = -1;
+  for (int letter = 0; argc > 0 && (letter = getopt_long(argc, argv, "-:n:e:N:T:o:",
+                                                           longOptions.data(), &longIndex)) != -1;
+       longIndex = -1) {
+    const std::string value = optarg != nullptr ? optarg : "";
+    // The option as given, "--node-threshold" or "-n", for what is wrong with it.
+    const std::string spelled = longIndex >= 0 ? std::string("--") + longOptions.at(static_cast<std::size_t>(longIndex)).name
+                                               : std::string{'-', static_cast<char>(letter)};
+    switch (letter) {
+      case 1:
+        words.push_back(value);
+        continue;
+      case '?':
+        return misused("unknown option '" + refusedOption(argv) + "'");
+      case ':':
+        return misused("'" + refusedOption(argv) + "' needs a value");
+      case 'n':
+      case 'e':
+        (letter == 'n' ? command.view.nodeThreshold : command.view.edgeThreshold) =
+            percentage(value);
+        if (!(letter == 'n' ? command.view.nodeThreshold : command.view.edgeThreshold)) {
+          return misused("'" + spelled + "' takes a per cent from 0 to 100");
+        }
+        break;
+      case 'N':
+        command.view.maxFunctions = functionCount(value);
+        if (!command.view.maxFunctions) {
+          return misused("'" + spelled + "' takes a number of functions");
+        }
+        break;
+      case 'T':
+        if (value != "dot" && value != "svg" && value != "png" && value != "pdf") {
+          return misused("'-T' takes dot, svg, png or pdf");
+        }
+        command.format = value;
+        break;
+      case 'o':
+        command.output = value;
+        break;
+      case root:
+      case leaf:
+        (letter == root ? command.view.roots : command.view.leaves).push_back(value);
+        break;
+      case functions:
+        command.functions = value;
+        continue;
+      case base:
+        command.base = value;
+        continue;
+      case exitCode:
+        command.exitCode = true;
+        continue;
+      case helpWanted:
+        return printed(std::string(usage) + "\n" + std::string(help));
+      default:
+        return printed("call-graph (racine) " RACINE_VERSION "\n");
+    }
+    dotOptions = true;
   }
-  if (!isDotOption(option) && option != "--functions") {
-    return "unknown option '" + option + "'";
+  for (int word = optind; word < argc; ++word) {
+    words.emplace_back(argv[word]);
   }
-  if (!value && at + 1 == arguments.size()) {
-    return "'" + option + "' needs a value";
+  if (words.empty() || (words[0] != "dot" && words[0] != "arcs")) {
+    return misused(words.empty() ? "dot or arcs?" : "no command '" + words[0] + "': dot or arcs");
   }
-  if (!takeValue(command, option, value ? *value : arguments[++at])) {
-    return "'" + option + "' takes " +
-           (option == "-T"                                     ? "dot, svg, png or pdf"
-            : option == "-N" || option == "--max-functions" ? "a number of functions"
-                                                             : "a per cent from 0 to 100");
+  command.listsArcs = words[0] == "arcs";
+  if (words.size() > 2) {
+    return misused("one GPROF-OUTPUT at most");
+  }
+  if (words.size() == 2) {
+    command.input = words[1];
+  }
+  if (command.listsArcs && dotOptions) {
+    return misused("arcs takes no option but --functions, --base and --exit-code");
+  }
+  if (command.base && command.functions) {
+    return misused("--base draws a whole program: it takes no --functions");
+  }
+  if (command.exitCode && !(command.listsArcs && command.base)) {
+    return misused("--exit-code is for arcs --base");
   }
   return std::nullopt;
 }
 
-// Prints `text` on standard output; returns the status to exit with.
-int printed(std::string_view text) {
-  std::cout << text << std::flush;
-  return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
-}
-
-// The command of the arguments, which name `what` it is and give options of
-// dot's or not; or the status of its usage.
-std::variant<Command, int> finished(Command command, const std::optional<std::string> &what,
-                                    bool dotOptions) {
-  if (what != "dot" && what != "arcs") {
-    return misused(what ? "no command '" + *what + "': dot or arcs" : "dot or arcs?");
-  }
-  if (what == "arcs" && dotOptions) {
-    return misused("arcs takes no option but --functions");
-  }
-  command.listsArcs = what == "arcs";
-  return command;
-}
-
-// The command that the arguments ask for, or the status to exit with (after
-// the help, the version, or the usage).
-std::variant<Command, int> parse(const std::vector<std::string> &arguments) {
-  Command command;
-  bool options = true;
-  bool dotOptions = false;
-  std::optional<std::string> what;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string &argument = arguments[i];
-    const bool option = options && argument.size() > 1 && argument[0] == '-';
-    if (option && argument == "--") {
-      options = false;
-    } else if (option && argument == "--help") {
-      return printed(std::string(usage) + "\n" + std::string(help));
-    } else if (option && argument == "--version") {
-      return printed("call-graph (racine) " RACINE_VERSION "\n");
-    } else if (option) {
-      dotOptions = dotOptions || isDotOption(argument.substr(0, argument.find('=')));
-      if (const std::optional<std::string> wrong = takeOption(command, arguments, i)) {
-        return misused(*wrong);
-      }
-    } else if (!what || !command.input) {
-      (what ? command.input : what) = argument;
-    } else {
-      return misused("one GPROF-OUTPUT at most");
-    }
-  }
-  return finished(std::move(command), what, dotOptions);
-}
-
 /* ================================= Output ================================= */
 
-// Says on standard error why call-graph stops, and gives its status.
-int failure(const std::string &what) {
+// Says on standard error why call-graph stops, and gives its status: 2 where
+// --exit-code keeps 1 for a change.
+int failure(const std::string &what, bool exitCode) {
   std::cerr << "call-graph: " << what << '\n';
-  return EXIT_FAILURE;
+  return exitCode ? 2 : EXIT_FAILURE;
 }
 
 std::string because(int cause) { return std::string(": ") + std::strerror(cause); }
@@ -381,27 +416,36 @@ void open(std::ifstream &file, const std::string &path) {
   }
 }
 
-// Reads, chooses, draws and writes what the command asks for.
-void run(const Command &command) {
+// The profile that gprof's output at `path` holds, or standard input's;
+// throws with the source's name for what cannot be read.
+Profile profileOf(const std::optional<std::string> &path) {
+  std::ifstream file;
+  if (path) {
+    open(file, *path);
+  }
+  try {
+    return readProfile(path ? file : std::cin);
+  } catch (const ProfileError &error) {
+    throw std::runtime_error(path.value_or("standard input") + ": " + error.what());
+  }
+}
+
+// The text that the command asks for, of one run: DOT or its arcs.
+std::string textOfOneRun(const Command &command) {
   std::optional<FunctionList> list;
   if (command.functions) {
     std::ifstream file;
     open(file, *command.functions);
     list = readFunctionList(file, *command.functions);
   }
-  std::ifstream file;
-  if (command.input) {
-    open(file, *command.input);
-  }
-  const std::string source = command.input.value_or("standard input");
+  const Profile profile = profileOf(command.input);
   std::ostringstream out;
+  // The list of every arc needs no weights.
+  const bool weighed = list || !command.listsArcs;
+  const Weights weights = weighed ? weigh(profile) : Weights{};
+  ViewOptions options = command.view;
+  options.list = list ? &*list : nullptr;
   try {
-    const Profile profile = readProfile(command.input ? file : std::cin);
-    // The list of every arc needs no weights.
-    const bool weighed = list || !command.listsArcs;
-    const Weights weights = weighed ? weigh(profile) : Weights{};
-    ViewOptions options = command.view;
-    options.list = list ? &*list : nullptr;
     const View view = weighed ? chooseView(profile, weights, options) : everyArc(profile);
     const Picture picture{profile, weights, view, list ? list->program : ""};
     if (command.listsArcs) {
@@ -410,17 +454,45 @@ void run(const Command &command) {
       writeDot(picture, out);
     }
   } catch (const ProfileError &error) {
-    throw std::runtime_error(source + ": " + error.what());
+    throw std::runtime_error(command.input.value_or("standard input") + ": " + error.what());
   }
   // (Moved out of the stream, not copied: a large program's arcs are megabytes.)
-  const std::string text = std::move(out).str();
+  return std::move(out).str();
+}
+
+// The text that the command asks for, of two runs: the picture of the
+// change, or the arcs that changed; and how many arcs changed.
+std::pair<std::string, std::size_t> textOfTwoRuns(const Command &command) {
+  const Profile before = profileOf(command.base);
+  const Profile after = profileOf(command.input);
+  const Comparison comparison = compare(before, after);
+  std::ostringstream out;
+  std::size_t changed = 0;
+  if (command.listsArcs) {
+    changed = writeChangedArcs(comparison, out);
+  } else {
+    const ComparedWeights weights = weighComparison(comparison);
+    const View view = chooseComparedView(comparison, weights, command.view);
+    writeComparedDot(ComparedPicture{comparison, weights, view, *command.base,
+                                     command.input.value_or("standard input")},
+                     out);
+  }
+  return {std::move(out).str(), changed};
+}
+
+// Reads, chooses, draws and writes what the command asks for; returns the
+// status to exit with.
+int run(const Command &command) {
+  const auto [text, changed] =
+      command.base ? textOfTwoRuns(command) : std::pair(textOfOneRun(command), std::size_t{0});
   if (!command.output) {
     emit(command, text, 1);
-    return;
+  } else {
+    OutputFile output(*command.output);
+    emit(command, text, output.descriptor());
+    output.commit();
   }
-  OutputFile output(*command.output);
-  emit(command, text, output.descriptor());
-  output.commit();
+  return command.exitCode && changed > 0 ? EXIT_FAILURE : EXIT_SUCCESS;
 }
 
 }  // namespace
@@ -429,9 +501,9 @@ void run(const Command &command) {
 // written: the text is made whole before it is written, and -o's temporary
 // file goes with its object.
 int main(int argc, char **argv) {
+  Command command;
   try {
-    const auto parsed = parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-    if (const int *status = std::get_if<int>(&parsed)) {
+    if (const std::optional<int> status = parse(argc, argv, command)) {
       return *status;
     }
 #ifndef _WIN32
@@ -443,11 +515,10 @@ int main(int argc, char **argv) {
 #endif
     // The reader's own buffer does the work; stdio's would only add a copy.
     std::ios::sync_with_stdio(false);
-    run(std::get<Command>(parsed));
+    return run(command);
   } catch (const std::bad_alloc &) {
-    return failure("out of memory");
+    return failure("out of memory", command.exitCode);
   } catch (const std::runtime_error &error) {
-    return failure(error.what());
+    return failure(error.what(), command.exitCode);
   }
-  return EXIT_SUCCESS;
 }
