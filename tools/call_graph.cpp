@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -461,10 +462,15 @@ std::string textOfOneRun(const Command &command) {
 }
 
 // The text that the command asks for, of two runs: the picture of the
-// change, or the arcs that changed; and how many arcs changed.
+// change, or the arcs that changed; and how many arcs changed. The earlier
+// run is read on a thread of its own while this one reads the later: one
+// after the other, reading took most of the time to compare two runs of
+// bench/call_graph.sh's graph, two and a half times that of reading one.
 std::pair<std::string, std::size_t> textOfTwoRuns(const Command &command) {
-  const Profile before = profileOf(command.base);
+  std::future<Profile> earlier =
+      std::async(std::launch::async, [&command] { return profileOf(command.base); });
   const Profile after = profileOf(command.input);
+  const Profile before = earlier.get();
   const Comparison comparison = compare(before, after);
   std::ostringstream out;
   std::size_t changed = 0;

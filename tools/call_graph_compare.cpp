@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory_resource>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -26,14 +27,48 @@ struct Neighbour {
   }
 };
 
-// The functions of a run by their whole names.
-std::unordered_map<std::string_view, std::vector<std::size_t>> byName(const Profile &profile) {
-  std::unordered_map<std::string_view, std::vector<std::size_t>> functions;
-  for (std::size_t f = 0; f < profile.functions.size(); ++f) {
-    functions[profile.functions[f].name].push_back(f);
+// A run's functions by their whole names: the first of each name, and for
+// each function the next of its name. The map takes its memory from one
+// arena: a vector of positions for each name, and the map's entries
+// allocated one by one, made comparing two runs of bench/call_graph.sh's
+// graph take six times as long as reading one.
+class NamedFunctions {
+ public:
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+  explicit NamedFunctions(const Profile &profile)
+      : first_(&arena_), next_(profile.functions.size(), none) {
+    first_.reserve(profile.functions.size());
+    for (std::size_t f = profile.functions.size(); f-- > 0;) {
+      const auto [found, added] = first_.try_emplace(profile.functions[f].name, f);
+      next_[f] = added ? none : found->second;
+      found->second = f;
+    }
   }
-  return functions;
-}
+
+  // The first function of the name, or none.
+  [[nodiscard]] std::size_t first(std::string_view name) const {
+    const auto found = first_.find(name);
+    return found != first_.end() ? found->second : none;
+  }
+
+  // The function after `function` of its name, or none.
+  [[nodiscard]] std::size_t next(std::size_t function) const { return next_[function]; }
+
+  // The functions of the name that `function`, the first of it, starts.
+  [[nodiscard]] std::vector<std::size_t> all(std::size_t function) const {
+    std::vector<std::size_t> functions;
+    for (; function != none; function = next_[function]) {
+      functions.push_back(function);
+    }
+    return functions;
+  }
+
+ private:
+  std::pmr::monotonic_buffer_resource arena_;
+  std::pmr::unordered_map<std::string_view, std::size_t> first_;
+  std::vector<std::size_t> next_;
+};
 
 // The callers and callees, sorted, of the run's functions that `wanted`
 // marks; none for the others.
@@ -116,31 +151,50 @@ std::vector<std::pair<std::size_t, std::size_t>> paired(
 
 // Per function of the later run, its partner in the earlier one, if any.
 std::vector<std::optional<std::size_t>> partners(const Profile &before, const Profile &after) {
-  const auto namedBefore = byName(before);
-  const auto namedAfter = byName(after);
+  const NamedFunctions namedBefore(before);
+  const NamedFunctions namedAfter(after);
+  constexpr std::size_t none = NamedFunctions::none;
+  // The first function of each later name, and the earlier run's first of
+  // it, where the name is shared by several in either run.
+  std::vector<std::pair<std::size_t, std::size_t>> shared;
+  std::vector<std::optional<std::size_t>> partner(after.functions.size());
+  std::vector<bool> seen(after.functions.size(), false);
+  for (std::size_t f = 0; f < after.functions.size(); ++f) {
+    if (seen[f]) {
+      continue;
+    }
+    const std::size_t earlier = namedBefore.first(after.functions[f].name);
+    for (std::size_t g = f; g != none; g = namedAfter.next(g)) {
+      seen[g] = true;
+    }
+    if (earlier == none) {
+      continue;
+    }
+    if (namedAfter.next(f) == none && namedBefore.next(earlier) == none) {
+      partner[f] = earlier;
+    } else {
+      shared.emplace_back(f, earlier);
+    }
+  }
+  if (shared.empty()) {
+    return partner;
+  }
   // Only the functions of names that several share need their neighbours.
   std::vector<bool> sharedBefore(before.functions.size(), false);
   std::vector<bool> sharedAfter(after.functions.size(), false);
-  for (const auto &[name, functions] : namedAfter) {
-    const auto found = namedBefore.find(name);
-    if (found != namedBefore.end() && (functions.size() > 1 || found->second.size() > 1)) {
-      for (const std::size_t f : functions) {
-        sharedAfter[f] = true;
-      }
-      for (const std::size_t f : found->second) {
-        sharedBefore[f] = true;
-      }
+  for (const auto &[later, earlier] : shared) {
+    for (std::size_t g = later; g != none; g = namedAfter.next(g)) {
+      sharedAfter[g] = true;
+    }
+    for (std::size_t g = earlier; g != none; g = namedBefore.next(g)) {
+      sharedBefore[g] = true;
     }
   }
   const auto neighboursBefore = neighboursOf(before, sharedBefore);
   const auto neighboursAfter = neighboursOf(after, sharedAfter);
-  std::vector<std::optional<std::size_t>> partner(after.functions.size());
-  for (const auto &[name, functions] : namedAfter) {
-    const auto found = namedBefore.find(name);
-    if (found == namedBefore.end()) {
-      continue;
-    }
-    for (const auto &[b, a] : paired(found->second, functions, neighboursBefore, neighboursAfter)) {
+  for (const auto &[later, earlier] : shared) {
+    for (const auto &[b, a] : paired(namedBefore.all(earlier), namedAfter.all(later),
+                                     neighboursBefore, neighboursAfter)) {
       partner[a] = b;
     }
   }
@@ -184,8 +238,11 @@ Comparison compare(const Profile &before, const Profile &after) {
       comparison.functionBefore.emplace_back(f);
     }
   }
-  // The arcs, found by their two ends in the merged profile.
-  std::unordered_map<std::uint64_t, std::size_t> arcOf;
+  // The arcs, found by their two ends in the merged profile; the map's
+  // entries are taken from one arena, as the names'.
+  std::pmr::monotonic_buffer_resource arena;
+  std::pmr::unordered_map<std::uint64_t, std::size_t> arcOf(&arena);
+  arcOf.reserve(after.arcs.size());
   const auto key = [&](std::size_t caller, std::size_t callee) {
     return static_cast<std::uint64_t>(caller) * merged.functions.size() + callee;
   };
