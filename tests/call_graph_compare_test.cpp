@@ -160,14 +160,21 @@ TEST(ComparedDotTest, DrawsBothRunsAndTheChange) {
       Compared(fixture("change-before.txt"), fixture("change-after.txt")).dot(ViewOptions{});
   EXPECT_EQ(
       "  \"work\" [label=\"work\\n0.17 s \u2192 0.09 s, \u221247%\\n1 \u2192 1 calls\", "
-      "tooltip=\"work\", fillcolor=\"0.600 0.780 1.000\"];",
+      "tooltip=\"work\", fillcolor=\"0.600 0.850 1.000\"];",
       lineStarting(dot, "  \"work\" ["));
+  EXPECT_EQ(
+      "  \"checksum\" [label=\"checksum\\nonly before: 0.03 s, 1 call\", tooltip=\"checksum\", "
+      "fillcolor=\"0.600 0.850 1.000\", style=\"rounded,filled,dashed\"];",
+      lineStarting(dot, "  \"checksum\" ["));
+  EXPECT_NE(std::string::npos, lineStarting(dot, "  \"crc\" [").find("only after: 0.02 s, 1 call"));
+  // A box's colour grows with the time that it gains or loses: 0.01 s of the
+  // runs' 0.26 s, a little over a third of a tenth, gives half the colour.
+  EXPECT_NE(std::string::npos, lineStarting(dot, "  \"step\" [").find("fillcolor=\"0.000 0.528 1.000\""));
+  EXPECT_EQ(
+      "  \"main\" -> \"step\" [label=\"400 \u2192 800\", penwidth=1.44, color=\"0.000 0.950 0.900\"];",
+      lineStarting(dot, "  \"main\" -> \"step\""));
   EXPECT_NE(std::string::npos,
-            lineStarting(dot, "  \"checksum\" [").find("only before: 0.03 s, 1 calls"));
-  EXPECT_NE(std::string::npos, lineStarting(dot, "  \"checksum\" [").find("dashed"));
-  EXPECT_NE(std::string::npos, lineStarting(dot, "  \"crc\" [").find("only after: 0.02 s, 1 calls"));
-  EXPECT_EQ(0U, lineStarting(dot, "  \"main\" -> \"step\"")
-                    .find("  \"main\" -> \"step\" [label=\"400 \u2192 800\""));
+            lineStarting(dot, "  \"main\" -> \"work\"").find("color=\"0.000 0.000 0.550\""));
   EXPECT_NE(std::string::npos, lineStarting(dot, "  \"main\" -> \"crc\"").find("style=dashed"));
   const std::string title = lineStarting(dot, "  graph [");
   EXPECT_NE(std::string::npos,

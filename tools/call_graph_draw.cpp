@@ -259,17 +259,36 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
 
 /* ================================ Two runs ================================ */
 
-// The colour of a change from `before` to `after`: white when there is
-// none, warmer the more it grows (red for twice and more), cooler the more
-// it shrinks (blue for a half and less).
-std::string changeColour(double before, double after) {
-  double strength = 0;
+// How strong a box's change from `before` to `after` is, from -1 (shrunk,
+// cool) to 1 (grown, warm): by the cost that it gains or loses against the
+// larger run's `program`, in full from a tenth of it, a hundredth at a third,
+// so that where the time moved shows and a few samples' noise does not.
+double boxStrength(double before, double after, double program) {
+  const double moved = program > 0 ? std::min(1.0, std::abs(after - before) / (program / 10)) : 0;
+  return after > before ? std::sqrt(moved) : -std::sqrt(moved);
+}
+
+// How strong a change of count is: in full from twice or half as many, and
+// for an arc or a function that one run lacks.
+double countStrength(double before, double after) {
   if (before > 0 && after > 0) {
-    strength = std::clamp(std::log2(after / before), -1.0, 1.0);
-  } else if (before != after) {
-    strength = after > before ? 1 : -1;
+    return std::clamp(std::log2(after / before), -1.0, 1.0);
   }
+  return after > before ? 1 : after < before ? -1 : 0;
+}
+
+// The fill of a box of that strength: white for none, then ever redder or
+// bluer.
+std::string boxColour(double strength) {
   return printed("%.3f ", strength > 0 ? 0.0 : 0.6) + printed("%.3f 1.000", 0.85 * std::abs(strength));
+}
+
+// The colour of an arrow of that strength: grey for none, as white would not
+// show on the page.
+std::string arrowColour(double strength) {
+  return strength == 0 ? "0.000 0.000 0.550"
+                       : printed("%.3f ", strength > 0 ? 0.0 : 0.6) +
+                             printed("%.3f 0.900", 0.35 + 0.6 * std::abs(strength));
 }
 
 // "+100%", "−62%" (with a minus sign), "0%": the change from `before` to
@@ -314,6 +333,8 @@ void writeComparedNode(const ComparedPicture &picture, std::size_t f, std::ostre
   if (before && after) {
     const std::string callsChange = callCount(comparison.before.functions[*before]) + " \u2192 " +
                                     callCount(comparison.after.functions[*after]) + " calls";
+    const bool counted = comparison.before.functions[*before].calls ||
+                         comparison.after.functions[*after].calls;
     if (byCalls) {
       const std::string change = changeOf(callsBefore, callsAfter);
       out << escaped(callsChange + (change.empty() ? "" : ", " + change));
@@ -321,19 +342,23 @@ void writeComparedNode(const ComparedPicture &picture, std::size_t f, std::ostre
       const std::string change = changeOf(costBefore, costAfter);
       out << escaped(seconds(costBefore) + " \u2192 " + seconds(costAfter) +
                      (change.empty() ? "" : ", " + change))
-          << "\\n" << escaped(callsChange);
+          << (counted ? "\\n" + escaped(callsChange) : "");
     }
   } else {
     const Profile &run = before ? comparison.before : comparison.after;
     const Function &only = run.functions[before ? *before : *after];
+    const std::uint64_t calls = only.calls.value_or(0) + only.selfCalls;
     out << escaped(std::string(before ? "only before: " : "only after: ") +
                    (byCalls ? "" : seconds(before ? costBefore : costAfter) + ", ") +
-                   callCount(only) + " calls");
+                   callCount(only) + (calls == 1 ? " call" : " calls"));
   }
   // Without time to tell, a change of calls colours the box.
   const bool timed = !byCalls && (costBefore > 0 || costAfter > 0);
+  const double program = std::max(weights.before.program, weights.after.program);
   out << "\", tooltip=" << quoted(function.name) << ", fillcolor=\""
-      << (timed ? changeColour(costBefore, costAfter) : changeColour(callsBefore, callsAfter))
+      << boxColour(timed || byCalls ? boxStrength(byCalls ? callsBefore : costBefore,
+                                                 byCalls ? callsAfter : costAfter, program)
+                                   : countStrength(callsBefore, callsAfter))
       << "\"" << (before && after ? "" : R"(, style="rounded,filled,dashed")") << "];\n";
 }
 
@@ -383,7 +408,9 @@ void writeComparedDot(const ComparedPicture &picture, std::ostream &out) {
     out << "  " << quoted(names[arc.caller]) << " -> " << quoted(names[arc.callee])
         << " [label=\"" << countBefore << " \u2192 " << countAfter << "\", penwidth="
         << printed("%.2f", 1 + 4 * picture.weights.merged.arcs[a] / 100) << ", color=\""
-        << changeColour(static_cast<double>(countBefore), static_cast<double>(countAfter)) << "\""
+        << arrowColour(
+               countStrength(static_cast<double>(countBefore), static_cast<double>(countAfter)))
+        << "\""
         << (before && after ? "" : ", style=dashed") << "];\n";
   }
   out << "}\n";
