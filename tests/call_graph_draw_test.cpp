@@ -30,7 +30,8 @@ namespace {
 // A profile drawn as call-graph draws it, with the options given.
 class Drawn {
  public:
-  Drawn(const std::string &gprofOutput, ViewOptions options, const FunctionList *list = nullptr)
+  Drawn(const std::string &gprofOutput, const ViewOptions &options,
+        const FunctionList *list = nullptr)
       : profile_(read(gprofOutput)),
         weights_(weigh(profile_)),
         view_(chooseView(profile_, weights_, withList(options, list))),
@@ -150,16 +151,26 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(std::vector<TitleCase>{
         {"Nothing", "cycles.txt", everything, "Every function and arrow is drawn."},
         {"Defaults", "cycles.txt", {}, "Left out: functions under 0.5%, arrows under 0.1%."},
-        {"FunctionsOnly", "cycles.txt", {1, 0, 0, {}, {}, nullptr},
+        {"FunctionsOnly",
+         "cycles.txt",
+         {1, 0, 0, {}, {}, nullptr},
          "Left out: functions under 1%, arrows under 0%."},
-        {"ArrowsOnly", "cycles.txt", {0, 1, 0, {}, {}, nullptr},
+        {"ArrowsOnly",
+         "cycles.txt",
+         {0, 1, 0, {}, {}, nullptr},
          "Left out: functions under 0%, arrows under 1%."},
-        {"Limit", "names.txt", {0, 0, 10, {}, {}, nullptr},
+        {"Limit",
+         "names.txt",
+         {0, 0, 10, {}, {}, nullptr},
          "Left out: 199 functions beyond the 10 heaviest."},
-        {"ThresholdsAndLimit", "names.txt", {{}, {}, 20, {}, {}, nullptr},
+        {"ThresholdsAndLimit",
+         "names.txt",
+         {{}, {}, 20, {}, {}, nullptr},
          "Left out: functions under 0.5%, arrows under 0.1%, and 53 functions beyond the 20 "
          "heaviest."},
-        {"OneBeyondTheLimit", "cycles.txt", {0, 0, 4, {}, {}, nullptr},
+        {"OneBeyondTheLimit",
+         "cycles.txt",
+         {0, 0, 4, {}, {}, nullptr},
          "Left out: 1 function beyond the 4 heaviest."},
     }),
     testing::PrintToStringParamName());
@@ -202,8 +213,9 @@ TEST(HeatDotTest, DrawsCyclesAsFramesAndRecursionAsLoops) {
       dot.find("  subgraph \"cluster_cycle 1\" {\n  label=\"cycle 1\\n72.4% total\";");
   ASSERT_NE(std::string::npos, start) << dot;
   const std::string cluster = dot.substr(start, dot.find("  }\n", start) - start);
-  EXPECT_EQ("odd\\n~36.4% total\\n0.00% self\\n10540 calls",
-            attribute(lineStarting(cluster.substr(cluster.find("\n") + 1), "  \"odd\" ["), "label"));
+  EXPECT_EQ(
+      "odd\\n~36.4% total\\n0.00% self\\n10540 calls",
+      attribute(lineStarting(cluster.substr(cluster.find('\n') + 1), "  \"odd\" ["), "label"));
   EXPECT_NE(std::string::npos, cluster.find("\n  \"even\" [")) << dot;
   EXPECT_EQ(std::string::npos, cluster.find("\"fact\"")) << dot;
   EXPECT_EQ("5000\\n~17.2%", attribute(lineStarting(dot, R"(  "fact" -> "fact")"), "label"));
@@ -248,13 +260,16 @@ TEST(HeatDotTest, DrawsAProfileWithoutTimeByCalls) {
   EXPECT_EQ("16", attribute(lineStarting(dot, R"(  "TriSpecial" -> "racineCarre")"), "label"));
   EXPECT_EQ("racineCarre\\n63.2% total\\n63.16% self\\n24 calls",
             attribute(lineStarting(dot, R"(  "racineCarre" [)"), "label"));
-  const std::string nothing = Drawn(
-      "\t\t\tCall graph\n\nindex % time    self  children    called     name\n"
-      "                                                 <spontaneous>\n"
-      "[1]      0.0    0.00    0.00                 main [1]\n"
-      "-----------------------------------------------\n\f\n",
-      everything).dot();
-  EXPECT_EQ("main\\n0.0% total\\n0.00% self", attribute(lineStarting(nothing, R"(  "main" [)"), "label"));
+  const std::string nothing =
+      Drawn(
+          "\t\t\tCall graph\n\nindex % time    self  children    called     name\n"
+          "                                                 <spontaneous>\n"
+          "[1]      0.0    0.00    0.00                 main [1]\n"
+          "-----------------------------------------------\n\f\n",
+          everything)
+          .dot();
+  EXPECT_EQ("main\\n0.0% total\\n0.00% self",
+            attribute(lineStarting(nothing, R"(  "main" [)"), "label"));
 }
 
 // Tests that gprof's calls of a function by itself are drawn after those of
@@ -262,7 +277,8 @@ TEST(HeatDotTest, DrawsAProfileWithoutTimeByCalls) {
 // share of its calls.
 TEST(HeatDotTest, GivesRecursiveCalls) {
   const std::string dot = Drawn(fixture("recursive.txt"), everything).dot();
-  EXPECT_NE(std::string::npos, attribute(lineStarting(dot, R"(  "f" [)"), "label").find("3+15 calls"));
+  EXPECT_NE(std::string::npos,
+            attribute(lineStarting(dot, R"(  "f" [)"), "label").find("3+15 calls"));
 }
 
 // Tests that overloads are two boxes, each with its parameters.
@@ -286,8 +302,7 @@ TEST(HeatDotTest, EscapesQuotesAndBackslashes) {
       "-----------------------------------------------\n\f\n";
   const std::string dot = Drawn(gprofOutput, everything).dot();
   EXPECT_NE("", lineStarting(dot, R"(  "operator\"\" _km" [label="operator\"\" _km\n)")) << dot;
-  EXPECT_EQ(R"(foo<int, int>(a\\b))",
-            attribute(lineStarting(dot, R"(  "foo<…>" [)"), "tooltip"));
+  EXPECT_EQ(R"(foo<int, int>(a\\b))", attribute(lineStarting(dot, R"(  "foo<…>" [)"), "tooltip"));
   std::istringstream in("program q\"uote\nroutine main\nroutine operator\"\" _km\nhelper foo<…>\n");
   const FunctionList list = readFunctionList(in, "list");
   const std::string listed = Drawn(gprofOutput, ViewOptions{}, &list).dot();

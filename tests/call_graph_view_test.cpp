@@ -281,6 +281,27 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     testing::PrintToStringParamName());
 
+// The drawn functions that have callers in the profile but no arrow from
+// one of them in the view.
+std::vector<std::string> drawnWithoutACaller(const Profile &profile, const View &view) {
+  std::vector<bool> called(profile.functions.size(), false);
+  std::vector<bool> drawnCaller(profile.functions.size(), false);
+  for (const Arc &arc : profile.arcs) {
+    called[arc.callee] = called[arc.callee] || arc.caller != arc.callee;
+  }
+  for (const std::size_t a : view.arcs) {
+    const Arc &arc = profile.arcs[a];
+    drawnCaller[arc.callee] = drawnCaller[arc.callee] || arc.caller != arc.callee;
+  }
+  std::vector<std::string> alone;
+  for (const std::size_t f : view.functions) {
+    if (called[f] && !drawnCaller[f]) {
+      alone.emplace_back(profile.functions[f].name);
+    }
+  }
+  return alone;
+}
+
 // Tests that every drawn function that has callers in the profile is drawn
 // with one of them and the arc from it, whatever the thresholds and the
 // limit, on real profiles: a function of 1.5% whose callers are each under
@@ -290,26 +311,12 @@ TEST(ChooseViewTest, DrawsEveryFunctionWithACaller) {
   for (const char *name : {"engine.txt", "cycles.txt", "names.txt", "overloads.txt"}) {
     const Profile profile = read(fixture(name));
     const Weights weights = weigh(profile);
-    for (const ViewOptions &options :
-         {ViewOptions{}, ViewOptions{5, 1, 10, {}, {}, nullptr}, ViewOptions{0, 100, 0, {}, {}, nullptr}}) {
-      SCOPED_TRACE(name + std::string(" -n ") + std::to_string(options.nodeThreshold.value_or(0.5)));
+    for (const ViewOptions &options : {ViewOptions{}, ViewOptions{5, 1, 10, {}, {}, nullptr},
+                                       ViewOptions{0, 100, 0, {}, {}, nullptr}}) {
+      SCOPED_TRACE(name + std::string(" -n ") +
+                   std::to_string(options.nodeThreshold.value_or(0.5)));
       const View view = chooseView(profile, weights, options);
-      std::vector<bool> drawnFunction(profile.functions.size(), false);
-      std::vector<bool> called(profile.functions.size(), false);
-      std::vector<bool> drawnCaller(profile.functions.size(), false);
-      for (const std::size_t f : view.functions) {
-        drawnFunction[f] = true;
-      }
-      for (const Arc &arc : profile.arcs) {
-        called[arc.callee] = called[arc.callee] || arc.caller != arc.callee;
-      }
-      for (const std::size_t a : view.arcs) {
-        const Arc &arc = profile.arcs[a];
-        drawnCaller[arc.callee] = drawnCaller[arc.callee] || arc.caller != arc.callee;
-      }
-      for (const std::size_t f : view.functions) {
-        EXPECT_TRUE(!called[f] || drawnCaller[f]) << profile.functions[f].name;
-      }
+      EXPECT_EQ(std::vector<std::string>{}, drawnWithoutACaller(profile, view));
       const std::size_t limit = options.maxFunctions.value_or(80);
       EXPECT_GE(limit == 0 ? profile.functions.size() : limit, view.functions.size());
     }

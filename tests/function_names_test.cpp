@@ -43,20 +43,23 @@ INSTANTIATE_TEST_SUITE_P(
         {"racineCarre(int)", "racineCarre", {"racineCarre(int)"}},
         // Qualifiers after the parameters, classes and namespaces.
         {"S::get() const &", "S::get", {"S::get() const &"}},
-        {"app::detail::Registry::runAll() const", "app::detail::Registry::runAll",
+        {"app::detail::Registry::runAll() const",
+         "app::detail::Registry::runAll",
          {"app::detail::Registry::runAll() const"}},
         {"Foo::~Foo()", "Foo::~Foo", {"Foo::~Foo()"}},
         // Templates of classes and functions, with return types.
         {"std::vector<int, std::allocator<int> >::push_back(int&&)",
          "std::vector<…>::push_back",
-         {"std::vector<…>::push_back(int&&)", "std::vector<int, std::allocator<…> >::push_back(int&&)",
+         {"std::vector<…>::push_back(int&&)",
+          "std::vector<int, std::allocator<…> >::push_back(int&&)",
           "std::vector<int, std::allocator<int> >::push_back(int&&)"}},
         {"int convert<int>(int)", "convert<…>", {"convert<…>(int)", "convert<int>(int)"}},
         {"std::enable_if<is_invocable_r_v<int, F&, int>, int>::type std::__invoke_r<int, F&, "
          "int>(F&, int&&)",
          "std::__invoke_r<…>",
          {"std::__invoke_r<…>(F&, int&&)", "std::__invoke_r<int, F&, int>(F&, int&&)"}},
-        {"void f<std::vector<int> >(std::map<int, long>&)", "f<…>",
+        {"void f<std::vector<int> >(std::map<int, long>&)",
+         "f<…>",
          {"f<…>(std::map<…>&)", "f<std::vector<…> >(std::map<int, long>&)",
           "f<std::vector<int> >(std::map<int, long>&)"}},
         {"std::unique_ptr<Foo, std::default_delete<Foo> >::operator*() const",
@@ -66,14 +69,17 @@ INSTANTIATE_TEST_SUITE_P(
           "std::unique_ptr<Foo, std::default_delete<Foo> >::operator*() const"}},
         // Operators, whose brackets open nothing.
         {"Printer::operator<<(long)", "Printer::operator<<", {"Printer::operator<<(long)"}},
-        {"app::Box<int>::operator<(app::Box<int> const&) const", "app::Box<…>::operator<",
+        {"app::Box<int>::operator<(app::Box<int> const&) const",
+         "app::Box<…>::operator<",
          {"app::Box<…>::operator<(app::Box<…> const&) const",
           "app::Box<int>::operator<(app::Box<int> const&) const"}},
         {"Handle::operator->()", "Handle::operator->", {"Handle::operator->()"}},
-        {"std::function<int (int)>::operator()(int) const", "std::function<…>::operator()",
+        {"std::function<int (int)>::operator()(int) const",
+         "std::function<…>::operator()",
          {"std::function<…>::operator()(int) const",
           "std::function<int (int)>::operator()(int) const"}},
-        {"bool std::operator< <char>(std::string const&, char const*)", "std::operator< <…>",
+        {"bool std::operator< <char>(std::string const&, char const*)",
+         "std::operator< <…>",
          {"std::operator< <…>(std::string const&, char const*)",
           "std::operator< <char>(std::string const&, char const*)"}},
         {"bool __gnu_cxx::operator!=<int const*>(It const&, It const&)",
@@ -81,25 +87,31 @@ INSTANTIATE_TEST_SUITE_P(
          {"__gnu_cxx::operator!=<…>(It const&, It const&)",
           "__gnu_cxx::operator!=<int const*>(It const&, It const&)"}},
         {"operator<=>(A const&, A const&)", "operator<=>", {"operator<=>(A const&, A const&)"}},
-        {"operator new(unsigned long, void*)", "operator new",
+        {"operator new(unsigned long, void*)",
+         "operator new",
          {"operator new(unsigned long, void*)"}},
         {"operator delete[](void*)", "operator delete[]", {"operator delete[](void*)"}},
-        {"operator\"\" _km(unsigned long long)", "operator\"\" _km",
+        {"operator\"\" _km(unsigned long long)",
+         "operator\"\" _km",
          {"operator\"\" _km(unsigned long long)"}},
         {"S::operator int() const", "S::operator int", {"S::operator int() const"}},
-        {"S::operator void (*)()() const", "S::operator void (*)()",
+        {"S::operator void (*)()() const",
+         "S::operator void (*)()",
          {"S::operator void (*)()() const"}},
         // Lambdas, the anonymous namespace, ABI tags and clones.
         {"main::{lambda(std::vector<int>)#1}::operator()(int) const",
          "main::{lambda(std::vector<int>)#1}::operator()",
          {"main::{lambda(std::vector<int>)#1}::operator()(int) const"}},
-        {"(anonymous namespace)::hidden(int)", "(anonymous namespace)::hidden",
+        {"(anonymous namespace)::hidden(int)",
+         "(anonymous namespace)::hidden",
          {"(anonymous namespace)::hidden(int)"}},
         {"label[abi:cxx11](int)", "label[abi:cxx11]", {"label[abi:cxx11](int)"}},
-        {"f(int) [clone .part.0] [clone .cold]", "f [clone .part.0] [clone .cold]",
+        {"f(int) [clone .part.0] [clone .cold]",
+         "f [clone .part.0] [clone .cold]",
          {"f(int) [clone .part.0] [clone .cold]"}},
         // Functions that return a pointer to a function.
-        {"int (*stepFor<double>(double))(int)", "stepFor<…>",
+        {"int (*stepFor<double>(double))(int)",
+         "stepFor<…>",
          {"stepFor<…>(double)", "stepFor<double>(double)"}},
         {"void (*signal(int, void (*)(int)))(int)", "signal", {"signal(int, void (*)(int))"}},
     }));
@@ -146,9 +158,13 @@ TEST(DistinctNamesTest, AddBackOnlyWhatTellsFunctionsApart) {
       "-----------------------------------------------\n"
       "[8]      0.0    0.00    0.00       1         main [8]\n"
       "-----------------------------------------------\n"
-      "[9]      0.0    0.00    0.00       1         void g<" + std::string(120, 'a') + ">() [9]\n"
+      "[9]      0.0    0.00    0.00       1         void g<" +
+      std::string(120, 'a') +
+      ">() [9]\n"
       "-----------------------------------------------\n"
-      "[10]     0.0    0.00    0.00       1         void g<" + std::string(120, 'b') + ">() [10]\n"
+      "[10]     0.0    0.00    0.00       1         void g<" +
+      std::string(120, 'b') +
+      ">() [10]\n"
       "-----------------------------------------------\n"
       "\f\n");
   EXPECT_EQ((std::vector<std::string>{"f(int)", "f(double)", "convert<int>(int)",

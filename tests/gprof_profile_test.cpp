@@ -512,7 +512,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"GmonOut", std::string("gmon\x01\0\0\0\0\0\0\0\0\0\0\0\0\x10\x40\0\0\0\0\0", 22),
          "this is a profile as a program writes it (gmon.out), not gprof's output of it: run "
          "gprof PROGRAM gmon.out | call-graph dot"},
-        {"Executable", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0", 12),
+        {"Executable",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0\0\0",
+                     12),
          "this is not text, as gprof's output is: run gprof PROGRAM gmon.out | call-graph dot"},
         {"NulInTheFlatProfile",
          "Flat profile:\n\nEach sample counts as 0.01 seconds.\n" + std::string(1, '\0') + "\n",

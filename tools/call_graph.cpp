@@ -130,7 +130,8 @@ std::optional<std::size_t> functionCount(std::string_view text) {
   return value;
 }
 
-// What getopt_long gives for the options that have no letter.
+// What getopt_long gives for the options that have no letter, past every
+// letter; dot's own options come first.
 enum : int { root = 256, leaf, functions, base, exitCode, helpWanted, versionWanted };
 
 constexpr std::array<option, 11> longOptions = {{
@@ -158,6 +159,72 @@ std::string refusedOption(char **argv) {
   return {'-', static_cast<char>(optopt)};
 }
 
+// Takes the value of the option `letter`, spelled as `spelled`, into the
+// command. Returns what is wrong with it, or nothing.
+std::optional<std::string> takeOption(Command &command, int letter, const std::string &value,
+                                      const std::string &spelled) {
+  switch (letter) {
+    case 'n':
+    case 'e':
+      (letter == 'n' ? command.view.nodeThreshold : command.view.edgeThreshold) = percentage(value);
+      return (letter == 'n' ? command.view.nodeThreshold : command.view.edgeThreshold)
+                 ? std::nullopt
+                 : std::optional("'" + spelled + "' takes a per cent from 0 to 100");
+    case 'N':
+      command.view.maxFunctions = functionCount(value);
+      return command.view.maxFunctions
+                 ? std::nullopt
+                 : std::optional("'" + spelled + "' takes a number of functions");
+    case 'T':
+      command.format = value;
+      return value == "dot" || value == "svg" || value == "png" || value == "pdf"
+                 ? std::nullopt
+                 : std::optional<std::string>("'-T' takes dot, svg, png or pdf");
+    case 'o':
+      command.output = value;
+      break;
+    case root:
+    case leaf:
+      (letter == root ? command.view.roots : command.view.leaves).push_back(value);
+      break;
+    case functions:
+      command.functions = value;
+      break;
+    case base:
+      command.base = value;
+      break;
+    default:
+      command.exitCode = true;
+  }
+  return std::nullopt;
+}
+
+// What is wrong with the command that the options and the words besides
+// them make, or nothing; takes its command and file from the words.
+std::optional<std::string> complaintAbout(Command &command, const std::vector<std::string> &words,
+                                          bool dotOptions) {
+  if (words.empty() || (words[0] != "dot" && words[0] != "arcs")) {
+    return words.empty() ? "dot or arcs?" : "no command '" + words[0] + "': dot or arcs";
+  }
+  command.listsArcs = words[0] == "arcs";
+  if (words.size() > 2) {
+    return "one GPROF-OUTPUT at most";
+  }
+  if (words.size() == 2) {
+    command.input = words[1];
+  }
+  if (command.listsArcs && dotOptions) {
+    return "arcs takes no option but --functions, --base and --exit-code";
+  }
+  if (command.base && command.functions) {
+    return "--base draws a whole program: it takes no --functions";
+  }
+  if (command.exitCode && !(command.listsArcs && command.base)) {
+    return "--exit-code is for arcs --base";
+  }
+  return std::nullopt;
+}
+
 // Reads the command line into `command`. Returns the status to exit with at
 // once (after the help, the version or the usage), or nothing to run the
 // command. Options may come before or after the command and its file,
@@ -167,85 +234,37 @@ std::optional<int> parse(int argc, char **argv, Command &command) {
   bool dotOptions = false;
   opterr = 0;
   int longIndex = -1;
-  for (int letter = 0; argc > 0 && (letter = getopt_long(argc, argv, "-:n:e:N:T:o:",
-                                                           longOptions.data(), &longIndex)) != -1;
+  for (int letter = 0;
+       argc > 0 &&
+       (letter = getopt_long(argc, argv, "-:n:e:N:T:o:", longOptions.data(), &longIndex)) != -1;
        longIndex = -1) {
     const std::string value = optarg != nullptr ? optarg : "";
     // The option as given, "--node-threshold" or "-n", for what is wrong with it.
-    const std::string spelled = longIndex >= 0 ? std::string("--") + longOptions.at(static_cast<std::size_t>(longIndex)).name
-                                               : std::string{'-', static_cast<char>(letter)};
-    switch (letter) {
-      case 1:
-        words.push_back(value);
-        continue;
-      case '?':
-        return misused("unknown option '" + refusedOption(argv) + "'");
-      case ':':
-        return misused("'" + refusedOption(argv) + "' needs a value");
-      case 'n':
-      case 'e':
-        (letter == 'n' ? command.view.nodeThreshold : command.view.edgeThreshold) =
-            percentage(value);
-        if (!(letter == 'n' ? command.view.nodeThreshold : command.view.edgeThreshold)) {
-          return misused("'" + spelled + "' takes a per cent from 0 to 100");
-        }
-        break;
-      case 'N':
-        command.view.maxFunctions = functionCount(value);
-        if (!command.view.maxFunctions) {
-          return misused("'" + spelled + "' takes a number of functions");
-        }
-        break;
-      case 'T':
-        if (value != "dot" && value != "svg" && value != "png" && value != "pdf") {
-          return misused("'-T' takes dot, svg, png or pdf");
-        }
-        command.format = value;
-        break;
-      case 'o':
-        command.output = value;
-        break;
-      case root:
-      case leaf:
-        (letter == root ? command.view.roots : command.view.leaves).push_back(value);
-        break;
-      case functions:
-        command.functions = value;
-        continue;
-      case base:
-        command.base = value;
-        continue;
-      case exitCode:
-        command.exitCode = true;
-        continue;
-      case helpWanted:
-        return printed(std::string(usage) + "\n" + std::string(help));
-      default:
-        return printed("call-graph (racine) " RACINE_VERSION "\n");
+    const std::string spelled =
+        longIndex >= 0
+            ? std::string("--") + longOptions.at(static_cast<std::size_t>(longIndex)).name
+            : std::string{'-', static_cast<char>(letter)};
+    if (letter == 1) {
+      words.push_back(value);
+    } else if (letter == '?' || letter == ':') {
+      return misused(letter == '?' ? "unknown option '" + refusedOption(argv) + "'"
+                                   : "'" + refusedOption(argv) + "' needs a value");
+    } else if (letter == helpWanted || letter == versionWanted) {
+      return printed(letter == helpWanted ? std::string(usage) + "\n" + std::string(help)
+                                          : "call-graph (racine) " RACINE_VERSION "\n");
+    } else if (const std::optional<std::string> wrong =
+                   takeOption(command, letter, value, spelled)) {
+      return misused(*wrong);
+    } else {
+      // Those of dot alone: the letters, --root and --leaf.
+      dotOptions = dotOptions || letter <= leaf;
     }
-    dotOptions = true;
   }
   for (int word = optind; word < argc; ++word) {
     words.emplace_back(argv[word]);
   }
-  if (words.empty() || (words[0] != "dot" && words[0] != "arcs")) {
-    return misused(words.empty() ? "dot or arcs?" : "no command '" + words[0] + "': dot or arcs");
-  }
-  command.listsArcs = words[0] == "arcs";
-  if (words.size() > 2) {
-    return misused("one GPROF-OUTPUT at most");
-  }
-  if (words.size() == 2) {
-    command.input = words[1];
-  }
-  if (command.listsArcs && dotOptions) {
-    return misused("arcs takes no option but --functions, --base and --exit-code");
-  }
-  if (command.base && command.functions) {
-    return misused("--base draws a whole program: it takes no --functions");
-  }
-  if (command.exitCode && !(command.listsArcs && command.base)) {
-    return misused("--exit-code is for arcs --base");
+  if (const std::optional<std::string> wrong = complaintAbout(command, words, dotOptions)) {
+    return misused(*wrong);
   }
   return std::nullopt;
 }

@@ -132,7 +132,8 @@ std::vector<std::pair<std::size_t, std::size_t>> paired(
   std::vector<Candidate> candidates;
   for (std::size_t i = 0; i < before.size(); ++i) {
     for (std::size_t j = 0; j < after.size(); ++j) {
-      candidates.push_back({likeness(neighboursBefore[before[i]], neighboursAfter[after[j]]), i, j});
+      candidates.push_back(
+          {likeness(neighboursBefore[before[i]], neighboursAfter[after[j]]), i, j});
     }
   }
   std::stable_sort(candidates.begin(), candidates.end(),
@@ -288,14 +289,14 @@ ComparedWeights weighComparison(const Comparison &comparison) {
   merged.program = std::max(before.program, after.program);
   const double perCent = merged.program > 0 ? 100 / merged.program : 0;
   // The larger of a share in either run and of its change.
-  const auto weightOf = [&](const std::vector<double> &sharesBefore,
-                            const std::vector<double> &sharesAfter,
-                            std::optional<std::size_t> inBefore, std::optional<std::size_t> inAfter) {
-    const double change =
-        std::abs(costIn(after, sharesAfter, inAfter) - costIn(before, sharesBefore, inBefore));
-    return std::max({inBefore ? sharesBefore[*inBefore] : 0, inAfter ? sharesAfter[*inAfter] : 0,
-                     change * perCent});
-  };
+  const auto weightOf =
+      [&](const std::vector<double> &sharesBefore, const std::vector<double> &sharesAfter,
+          std::optional<std::size_t> inBefore, std::optional<std::size_t> inAfter) {
+        const double change =
+            std::abs(costIn(after, sharesAfter, inAfter) - costIn(before, sharesBefore, inBefore));
+        return std::max({inBefore ? sharesBefore[*inBefore] : 0,
+                         inAfter ? sharesAfter[*inAfter] : 0, change * perCent});
+      };
   const std::size_t functions = comparison.merged.functions.size();
   merged.total.resize(functions);
   merged.self.assign(functions, 0);

@@ -89,9 +89,8 @@ void writeListedDot(const Picture &picture, std::ostream &out) {
   for (const std::size_t a : picture.view.arcs) {
     const Arc &arc = picture.profile.arcs[a];
     const bool quiet = picture.view.roles[arc.callee] == Role::helper;
-    out << "  " << quoted(names[arc.caller]) << " -> " << quoted(names[arc.callee])
-        << " [label=\"" << arc.count << '"' << (quiet ? ", " : "") << (quiet ? quietArcStyle : "")
-        << "];\n";
+    out << "  " << quoted(names[arc.caller]) << " -> " << quoted(names[arc.callee]) << " [label=\""
+        << arc.count << '"' << (quiet ? ", " : "") << (quiet ? quietArcStyle : "") << "];\n";
   }
   out << "}\n";
 }
@@ -280,7 +279,8 @@ double countStrength(double before, double after) {
 // The fill of a box of that strength: white for none, then ever redder or
 // bluer.
 std::string boxColour(double strength) {
-  return printed("%.3f ", strength > 0 ? 0.0 : 0.6) + printed("%.3f 1.000", 0.85 * std::abs(strength));
+  return printed("%.3f ", strength > 0 ? 0.0 : 0.6) +
+         printed("%.3f 1.000", 0.85 * std::abs(strength));
 }
 
 // The colour of an arrow of that strength: grey for none, as white would not
@@ -298,8 +298,9 @@ std::string changeOf(double before, double after) {
     return "";
   }
   const double change = std::round(100 * (after - before) / before);
-  return change > 0 ? printed("+%.0f%%", change)
-                    : change < 0 ? "\u2212" + printed("%.0f%%", -change) : "0%";
+  return change > 0   ? printed("+%.0f%%", change)
+         : change < 0 ? "\u2212" + printed("%.0f%%", -change)
+                      : "0%";
 }
 
 // A function's calls as a box of a comparison gives them, "24", "3+5".
@@ -308,58 +309,82 @@ std::string callCount(const Function &function) {
          (function.selfCalls > 0 ? "+" + std::to_string(function.selfCalls) : "");
 }
 
-void writeComparedNode(const ComparedPicture &picture, std::size_t f, std::ostream &out) {
+// A function of a comparison in each run: where it is, its cost there (in
+// seconds or calls), and its calls; nothing, 0 and 0 for a run that lacks it.
+struct InBothRuns {
+  std::optional<std::size_t> before;
+  std::optional<std::size_t> after;
+  double costBefore = 0;
+  double costAfter = 0;
+  double callsBefore = 0;
+  double callsAfter = 0;
+};
+
+InBothRuns inBothRuns(const ComparedPicture &picture, std::size_t f) {
   const Comparison &comparison = picture.comparison;
   const ComparedWeights &weights = picture.weights;
-  const std::optional<std::size_t> before = comparison.functionBefore[f];
-  const std::optional<std::size_t> after = comparison.functionAfter[f];
-  const bool byCalls = weights.merged.byCalls;
-  const double costBefore = costIn(weights.before, weights.before.total, before);
-  const double costAfter = costIn(weights.after, weights.after.total, after);
   const auto calls = [](const Profile &profile, std::optional<std::size_t> function) {
     return function ? static_cast<double>(profile.functions[*function].calls.value_or(0) +
                                           profile.functions[*function].selfCalls)
                     : 0;
   };
-  const double callsBefore = calls(comparison.before, before);
-  const double callsAfter = calls(comparison.after, after);
+  const std::optional<std::size_t> before = comparison.functionBefore[f];
+  const std::optional<std::size_t> after = comparison.functionAfter[f];
+  return {before,
+          after,
+          costIn(weights.before, weights.before.total, before),
+          costIn(weights.after, weights.after.total, after),
+          calls(comparison.before, before),
+          calls(comparison.after, after)};
+}
+
+// The figures of a box of a comparison, as lines of its label in Graphviz's
+// \n: by time, "1.07 s → 0.41 s, −62%" and "400 → 800 calls"; by calls,
+// "400 → 800 calls, +100%"; for a function of one run, "only before: ...".
+std::string comparedFigures(const ComparedPicture &picture, const InBothRuns &runs) {
+  const Comparison &comparison = picture.comparison;
+  const bool byCalls = picture.weights.merged.byCalls;
   const auto seconds = [](double cost) { return printed("%.2f s", cost); };
+  if (!runs.before || !runs.after) {
+    const Function &only = runs.before ? comparison.before.functions[*runs.before]
+                                       : comparison.after.functions[*runs.after];
+    const double calls = runs.before ? runs.callsBefore : runs.callsAfter;
+    return escaped(std::string(runs.before ? "only before: " : "only after: ") +
+                   (byCalls ? "" : seconds(runs.before ? runs.costBefore : runs.costAfter) + ", ") +
+                   callCount(only) + (calls == 1 ? " call" : " calls"));
+  }
+  const Function &before = comparison.before.functions[*runs.before];
+  const Function &after = comparison.after.functions[*runs.after];
+  const std::string calls = callCount(before) + " \u2192 " + callCount(after) + " calls";
+  if (byCalls) {
+    const std::string change = changeOf(runs.callsBefore, runs.callsAfter);
+    return escaped(calls + (change.empty() ? "" : ", " + change));
+  }
+  const std::string change = changeOf(runs.costBefore, runs.costAfter);
+  return escaped(seconds(runs.costBefore) + " \u2192 " + seconds(runs.costAfter) +
+                 (change.empty() ? "" : ", " + change)) +
+         (before.calls || after.calls ? "\\n" + escaped(calls) : "");
+}
+
+void writeComparedNode(const ComparedPicture &picture, std::size_t f, std::ostream &out) {
+  const ComparedWeights &weights = picture.weights;
+  const InBothRuns runs = inBothRuns(picture, f);
+  const bool byCalls = weights.merged.byCalls;
   const std::string &name = picture.view.names[f];
-  const Function &function = comparison.merged.functions[f];
   out << "  " << quoted(name) << " [label=\"";
   for (const std::string_view line : wrapped(name, nameWidth)) {
     out << escaped(line) << "\\n";
   }
-  if (before && after) {
-    const std::string callsChange = callCount(comparison.before.functions[*before]) + " \u2192 " +
-                                    callCount(comparison.after.functions[*after]) + " calls";
-    const bool counted = comparison.before.functions[*before].calls ||
-                         comparison.after.functions[*after].calls;
-    if (byCalls) {
-      const std::string change = changeOf(callsBefore, callsAfter);
-      out << escaped(callsChange + (change.empty() ? "" : ", " + change));
-    } else {
-      const std::string change = changeOf(costBefore, costAfter);
-      out << escaped(seconds(costBefore) + " \u2192 " + seconds(costAfter) +
-                     (change.empty() ? "" : ", " + change))
-          << (counted ? "\\n" + escaped(callsChange) : "");
-    }
-  } else {
-    const Profile &run = before ? comparison.before : comparison.after;
-    const Function &only = run.functions[before ? *before : *after];
-    const std::uint64_t calls = only.calls.value_or(0) + only.selfCalls;
-    out << escaped(std::string(before ? "only before: " : "only after: ") +
-                   (byCalls ? "" : seconds(before ? costBefore : costAfter) + ", ") +
-                   callCount(only) + (calls == 1 ? " call" : " calls"));
-  }
   // Without time to tell, a change of calls colours the box.
-  const bool timed = !byCalls && (costBefore > 0 || costAfter > 0);
+  const bool timed = !byCalls && (runs.costBefore > 0 || runs.costAfter > 0);
   const double program = std::max(weights.before.program, weights.after.program);
-  out << "\", tooltip=" << quoted(function.name) << ", fillcolor=\""
-      << boxColour(timed || byCalls ? boxStrength(byCalls ? callsBefore : costBefore,
-                                                 byCalls ? callsAfter : costAfter, program)
-                                   : countStrength(callsBefore, callsAfter))
-      << "\"" << (before && after ? "" : R"(, style="rounded,filled,dashed")") << "];\n";
+  const double strength = byCalls ? boxStrength(runs.callsBefore, runs.callsAfter, program)
+                          : timed ? boxStrength(runs.costBefore, runs.costAfter, program)
+                                  : countStrength(runs.callsBefore, runs.callsAfter);
+  out << comparedFigures(picture, runs)
+      << "\", tooltip=" << quoted(picture.comparison.merged.functions[f].name) << ", fillcolor=\""
+      << boxColour(strength) << "\""
+      << (runs.before && runs.after ? "" : R"(, style="rounded,filled,dashed")") << "];\n";
 }
 
 // The title of a comparison: both runs' costs and the whole change, what the
@@ -405,13 +430,13 @@ void writeComparedDot(const ComparedPicture &picture, std::ostream &out) {
     const std::optional<std::size_t> after = comparison.arcAfter[a];
     const std::uint64_t countBefore = before ? comparison.before.arcs[*before].count : 0;
     const std::uint64_t countAfter = after ? comparison.after.arcs[*after].count : 0;
-    out << "  " << quoted(names[arc.caller]) << " -> " << quoted(names[arc.callee])
-        << " [label=\"" << countBefore << " \u2192 " << countAfter << "\", penwidth="
-        << printed("%.2f", 1 + 4 * picture.weights.merged.arcs[a] / 100) << ", color=\""
+    out << "  " << quoted(names[arc.caller]) << " -> " << quoted(names[arc.callee]) << " [label=\""
+        << countBefore << " \u2192 " << countAfter
+        << "\", penwidth=" << printed("%.2f", 1 + 4 * picture.weights.merged.arcs[a] / 100)
+        << ", color=\""
         << arrowColour(
                countStrength(static_cast<double>(countBefore), static_cast<double>(countAfter)))
-        << "\""
-        << (before && after ? "" : ", style=dashed") << "];\n";
+        << "\"" << (before && after ? "" : ", style=dashed") << "];\n";
   }
   out << "}\n";
 }

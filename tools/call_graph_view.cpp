@@ -60,8 +60,8 @@ std::vector<double> callsInto(const Profile &profile) {
     }
   }
   for (std::size_t f = 0; f < calls.size(); ++f) {
-    calls[f] = static_cast<double>(profile.functions[f].calls.value_or(
-        static_cast<std::uint64_t>(calls[f])));
+    calls[f] = static_cast<double>(
+        profile.functions[f].calls.value_or(static_cast<std::uint64_t>(calls[f])));
   }
   return calls;
 }
@@ -135,9 +135,9 @@ Weights weighByTime(const Profile &profile) {
   for (std::size_t f = 0; f < profile.functions.size(); ++f) {
     const Function &function = profile.functions[f];
     weights.self[f] = function.selfPercent.value_or(perCent * function.self);
-    weights.total[f] = std::max(
-        weights.self[f],
-        function.totalPercent.value_or(perCent * (function.self + function.children)));
+    weights.total[f] =
+        std::max(weights.self[f],
+                 function.totalPercent.value_or(perCent * (function.self + function.children)));
   }
   for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
     const Arc &arc = profile.arcs[a];
@@ -205,138 +205,182 @@ Weights weighByCalls(const Profile &profile) {
   }
   // In per cent of the program's calls.
   const double perCent = weights.program > 0 ? 100 / weights.program : 0;
-  for (std::vector<double> *costs : {&weights.total, &weights.self, &weights.arcs, &weights.cycles}) {
+  for (std::vector<double> *costs :
+       {&weights.total, &weights.self, &weights.arcs, &weights.cycles}) {
     std::transform(costs->begin(), costs->end(), costs->begin(),
                    [perCent](double cost) { return cost * perCent; });
   }
   return weights;
 }
 
-Weights weighedThroughCycles(const Profile &profile, Weights weights) {
-  const std::size_t functions = profile.functions.size();
-  // What flows in from outside each member's cycle, and what it keeps: what
-  // gprof measures of it.
-  std::vector<double> inflow(functions, 0);
-  std::vector<double> inflowOfCycle(profile.cycles.size(), 0);
+namespace {
+
+/* ============================ Through a cycle ============================= */
+
+// What the walks through the cycles find, per function and per arc of the
+// profile; each function is in one cycle at most, and so walked once.
+struct CycleWalk {
+  explicit CycleWalk(const Profile &profile)
+      : marks(profile.functions.size(), Mark::unseen),
+        back(profile.arcs.size(), false),
+        forwardCalls(profile.functions.size(), 0),
+        asks(profile.functions.size(), 0),
+        received(profile.functions.size(), 0),
+        flow(profile.arcs.size(), 0) {}
+
+  enum class Mark { unseen, open, done };
+  std::vector<Mark> marks;
+  // Per arc inside a cycle, whether it leads back to a member that the walk
+  // had entered and not left: the cost has passed that member already.
+  std::vector<bool> back;
+  // Per member, the calls into it along arcs that do not lead back; what it
+  // asks for; and what flows into it from other members.
+  std::vector<double> forwardCalls;
+  std::vector<double> asks;
+  std::vector<double> received;
+  // Per arc inside a cycle, the cost that flows along it.
+  std::vector<double> flow;
+};
+
+// The members of a cycle in the order that a walk along its own arcs
+// (`out`) leaves them, started at each of `entries` in turn; it keeps its
+// own stack, as a cycle may be as large as the program. Marks the arcs that
+// lead back, and counts the calls along the others.
+std::vector<std::size_t> finishingOrder(const Profile &profile, const Adjacency &out,
+                                        const std::vector<std::size_t> &entries, CycleWalk &walk) {
+  using Mark = CycleWalk::Mark;
+  std::vector<std::size_t> finished;
+  std::vector<std::pair<std::size_t, std::size_t>> stack;  // member, next arc
+  for (const std::size_t entry : entries) {
+    if (walk.marks[entry] != Mark::unseen) {
+      continue;
+    }
+    walk.marks[entry] = Mark::open;
+    stack.emplace_back(entry, out.starts[entry]);
+    while (!stack.empty()) {
+      auto &[member, next] = stack.back();
+      if (next == out.starts[member + 1]) {
+        walk.marks[member] = Mark::done;
+        finished.push_back(member);
+        stack.pop_back();
+        continue;
+      }
+      const std::size_t a = out.arcs[next++];
+      const Arc &arc = profile.arcs[a];
+      walk.back[a] = walk.marks[arc.callee] == Mark::open;
+      walk.forwardCalls[arc.callee] += walk.back[a] ? 0 : static_cast<double>(arc.count);
+      if (walk.marks[arc.callee] == Mark::unseen) {
+        walk.marks[arc.callee] = Mark::open;
+        stack.emplace_back(arc.callee, out.starts[arc.callee]);
+      }
+    }
+  }
+  return finished;
+}
+
+// What flows in from outside each member's cycle, along the arcs of other
+// functions into it, and into each cycle as a whole.
+struct Inflow {
+  std::vector<double> ofMember;
+  std::vector<double> ofCycle;
+};
+
+Inflow inflowOf(const Profile &profile, const Weights &weights) {
+  Inflow inflow{std::vector<double>(profile.functions.size(), 0),
+                std::vector<double>(profile.cycles.size(), 0)};
   for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
     const Arc &arc = profile.arcs[a];
     const std::size_t cycle = profile.functions[arc.callee].cycle;
     if (cycle != noCycle && profile.functions[arc.caller].cycle != cycle) {
-      inflow[arc.callee] += weights.arcs[a];
-      inflowOfCycle[cycle] += weights.arcs[a];
+      inflow.ofMember[arc.callee] += weights.arcs[a];
+      inflow.ofCycle[cycle] += weights.arcs[a];
     }
   }
-  const std::vector<double> kept = weights.total;
-  const Adjacency out = adjacency(
-      profile, functions, [&](const Arc &arc) { return insideCycle(profile, arc); },
-      [](const Arc &arc) { return arc.caller; });
-  const std::vector<double> calls = callsInto(profile);
+  return inflow;
+}
 
-  enum class Mark { unseen, open, done };
-  std::vector<Mark> marks(functions, Mark::unseen);
-  // Whether an arc inside a cycle leads back to a member that the cost has
-  // passed already, and what flows along the others.
-  std::vector<bool> back(profile.arcs.size(), false);
-  std::vector<double> flow(profile.arcs.size(), 0);
-  std::vector<double> forwardCallsIn(functions, 0);
-  std::vector<double> demand(functions, 0);
-  std::vector<double> received(functions, 0);
-  std::vector<std::size_t> finished;
-  std::vector<std::pair<std::size_t, std::size_t>> stack;  // member, next arc
+// The cost that flows along each arc of one cycle, whose members `order`
+// gives as the walk left them: each member takes what flows into it from
+// outside (times `scale`) and from the members before it, keeps what `kept`
+// says, and passes the rest on along its arcs that do not lead back, shared
+// by what the members beyond each ask for: what they keep, and their share,
+// by the counts of the calls, of what those beyond them ask for. Sets each
+// member's total to what flows through it, within what it keeps and the
+// cycle's whole `limit`.
+void flowThrough(const Profile &profile, const Adjacency &out,
+                 const std::vector<std::size_t> &order, const std::vector<double> &kept,
+                 const std::vector<double> &inflow, double scale, double limit, CycleWalk &walk,
+                 Weights &weights) {
+  const auto askedAlong = [&](std::size_t a) {
+    const Arc &arc = profile.arcs[a];
+    return walk.forwardCalls[arc.callee] > 0
+               ? walk.asks[arc.callee] * static_cast<double>(arc.count) /
+                     walk.forwardCalls[arc.callee]
+               : 0;
+  };
+  for (const std::size_t member : order) {
+    walk.asks[member] = kept[member];
+    for (std::size_t i = out.starts[member]; i < out.starts[member + 1]; ++i) {
+      walk.asks[member] += walk.back[out.arcs[i]] ? 0 : askedAlong(out.arcs[i]);
+    }
+  }
+  for (std::size_t position = order.size(); position-- > 0;) {
+    const std::size_t member = order[position];
+    const double through = scale * inflow[member] + walk.received[member];
+    const double passed = std::max(0.0, through - kept[member]);
+    const double askedBeyond = walk.asks[member] - kept[member];
+    double forwardCalls = 0;
+    for (std::size_t i = out.starts[member]; i < out.starts[member + 1]; ++i) {
+      const std::size_t a = out.arcs[i];
+      forwardCalls += walk.back[a] ? 0 : static_cast<double>(profile.arcs[a].count);
+    }
+    for (std::size_t i = out.starts[member]; i < out.starts[member + 1]; ++i) {
+      const std::size_t a = out.arcs[i];
+      if (!walk.back[a]) {
+        walk.flow[a] =
+            passed * (askedBeyond > 0 ? askedAlong(a) / askedBeyond
+                                      : static_cast<double>(profile.arcs[a].count) / forwardCalls);
+        walk.received[profile.arcs[a].callee] += walk.flow[a];
+      }
+    }
+    weights.total[member] = std::min(limit, std::max(through, kept[member]));
+    weights.estimatedTotal[member] = true;
+  }
+}
+
+}  // namespace
+
+Weights weighedThroughCycles(const Profile &profile, Weights weights) {
+  const Adjacency out = adjacency(
+      profile, profile.functions.size(), [&](const Arc &arc) { return insideCycle(profile, arc); },
+      [](const Arc &arc) { return arc.caller; });
+  const Inflow inflow = inflowOf(profile, weights);
+  // What each member keeps: what gprof measures of it.
+  const std::vector<double> kept = weights.total;
+  CycleWalk walk(profile);
   for (std::size_t c = 0; c < profile.cycles.size(); ++c) {
-    const Cycle &cycle = profile.cycles[c];
-    // The cost enters at the members that take the most from outside, and
-    // never adds up to more than the cycle as a whole.
-    std::vector<std::size_t> starts = cycle.members;
-    std::stable_sort(starts.begin(), starts.end(),
-                     [&](std::size_t x, std::size_t y) { return inflow[x] > inflow[y]; });
-    const double scale =
-        inflowOfCycle[c] > weights.cycles[c] ? weights.cycles[c] / inflowOfCycle[c] : 1;
-    // A walk along the cycle's arcs from its entries, with its own stack,
-    // finds the arcs back, and the members in the order they finish.
-    finished.clear();
-    for (const std::size_t start : starts) {
-      if (marks[start] != Mark::unseen) {
-        continue;
-      }
-      marks[start] = Mark::open;
-      stack.emplace_back(start, out.starts[start]);
-      while (!stack.empty()) {
-        auto &[member, next] = stack.back();
-        if (next < out.starts[member + 1]) {
-          const std::size_t a = out.arcs[next++];
-          const std::size_t callee = profile.arcs[a].callee;
-          back[a] = marks[callee] == Mark::open;
-          if (marks[callee] == Mark::unseen) {
-            marks[callee] = Mark::open;
-            stack.emplace_back(callee, out.starts[callee]);
-          }
-          continue;
-        }
-        marks[member] = Mark::done;
-        finished.push_back(member);
-        stack.pop_back();
-      }
-    }
-    // What each member asks for: what it keeps, and its share of what the
-    // members that it passes the cost to ask for, by the counts of the calls
-    // that pass it.
-    for (const std::size_t member : finished) {
-      for (std::size_t i = out.starts[member]; i < out.starts[member + 1]; ++i) {
-        const std::size_t a = out.arcs[i];
-        if (!back[a]) {
-          forwardCallsIn[profile.arcs[a].callee] += static_cast<double>(profile.arcs[a].count);
-        }
-      }
-    }
-    const auto asked = [&](std::size_t a) {
-      const Arc &arc = profile.arcs[a];
-      return forwardCallsIn[arc.callee] > 0
-                 ? demand[arc.callee] * static_cast<double>(arc.count) / forwardCallsIn[arc.callee]
-                 : 0;
-    };
-    for (const std::size_t member : finished) {
-      demand[member] = kept[member];
-      for (std::size_t i = out.starts[member]; i < out.starts[member + 1]; ++i) {
-        demand[member] += back[out.arcs[i]] ? 0 : asked(out.arcs[i]);
-      }
-    }
-    // The cost flows from the entries on, each member taking all that flows
-    // into it before it passes on what it does not keep.
-    for (auto member = finished.rbegin(); member != finished.rend(); ++member) {
-      const double through = scale * inflow[*member] + received[*member];
-      const double passed = std::max(0.0, through - kept[*member]);
-      const double askedBeyond = demand[*member] - kept[*member];
-      double forwardCalls = 0;
-      for (std::size_t i = out.starts[*member]; i < out.starts[*member + 1]; ++i) {
-        const std::size_t a = out.arcs[i];
-        forwardCalls += back[a] ? 0 : static_cast<double>(profile.arcs[a].count);
-      }
-      for (std::size_t i = out.starts[*member]; i < out.starts[*member + 1]; ++i) {
-        const std::size_t a = out.arcs[i];
-        if (back[a]) {
-          continue;
-        }
-        const double share = askedBeyond > 0 ? asked(a) / askedBeyond
-                                             : static_cast<double>(profile.arcs[a].count) /
-                                                   forwardCalls;
-        flow[a] = passed * share;
-        received[profile.arcs[a].callee] += flow[a];
-      }
-      weights.total[*member] = std::min(weights.cycles[c], std::max(through, kept[*member]));
-      weights.estimatedTotal[*member] = true;
-    }
+    // The cost enters at the members that take the most from outside first,
+    // and never adds up to more than the cycle as a whole.
+    std::vector<std::size_t> entries = profile.cycles[c].members;
+    std::stable_sort(entries.begin(), entries.end(), [&](std::size_t x, std::size_t y) {
+      return inflow.ofMember[x] > inflow.ofMember[y];
+    });
+    const double limit = weights.cycles[c];
+    const double scale = inflow.ofCycle[c] > limit ? limit / inflow.ofCycle[c] : 1;
+    flowThrough(profile, out, finishingOrder(profile, out, entries, walk), kept, inflow.ofMember,
+                scale, limit, walk, weights);
   }
   // An arc inside a cycle carries what flows along it, or its share of its
   // callee's calls when that is more, and never more than its caller.
+  const std::vector<double> calls = callsInto(profile);
   for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
     const Arc &arc = profile.arcs[a];
     if (insideCycle(profile, arc)) {
-      const double byCalls = calls[arc.callee] > 0 ? weights.total[arc.callee] *
-                                                         static_cast<double>(arc.count) /
-                                                         calls[arc.callee]
-                                                   : 0;
-      weights.arcs[a] = std::min(weights.total[arc.caller], std::max(flow[a], byCalls));
+      const double byCalls =
+          calls[arc.callee] > 0
+              ? weights.total[arc.callee] * static_cast<double>(arc.count) / calls[arc.callee]
+              : 0;
+      weights.arcs[a] = std::min(weights.total[arc.caller], std::max(walk.flow[a], byCalls));
       weights.estimatedArc[a] = true;
     }
   }
@@ -363,8 +407,8 @@ Weights withUnmeasuredArcs(const Profile &profile, Weights weights) {
 }
 
 Weights weigh(const Profile &profile, bool byCalls) {
-  return withUnmeasuredArcs(
-      profile, weighedThroughCycles(profile, byCalls ? weighByCalls(profile) : weighByTime(profile)));
+  return withUnmeasuredArcs(profile, weighedThroughCycles(profile, byCalls ? weighByCalls(profile)
+                                                                           : weighByTime(profile)));
 }
 
 Weights weigh(const Profile &profile) { return weigh(profile, !(profile.totalTime > 0)); }
@@ -409,8 +453,9 @@ namespace {
 std::vector<bool> reached(const Profile &profile, const std::vector<bool> &named, bool forward) {
   const auto everyArc = [](const Arc &) { return true; };
   const Adjacency out =
-      forward ? adjacency(profile, named.size(), everyArc, [](const Arc &arc) { return arc.caller; })
-              : adjacency(profile, named.size(), everyArc, [](const Arc &arc) { return arc.callee; });
+      forward
+          ? adjacency(profile, named.size(), everyArc, [](const Arc &arc) { return arc.caller; })
+          : adjacency(profile, named.size(), everyArc, [](const Arc &arc) { return arc.callee; });
   std::vector<bool> seen = named;
   std::vector<std::size_t> waiting;
   for (std::size_t f = 0; f < named.size(); ++f) {
@@ -506,18 +551,18 @@ View listedView(const Profile &profile, const FunctionList &list, const Scope &s
   std::vector<std::size_t> rankOf(profile.functions.size(), list.functions.size());
   for (std::size_t f = 0; f < profile.functions.size(); ++f) {
     const Function &function = profile.functions[f];
-    const auto listed = std::find_if(
-        list.functions.begin(), list.functions.end(),
-        [&](const ListedFunction &entry) { return names(entry.name, function); });
+    const auto listed =
+        std::find_if(list.functions.begin(), list.functions.end(),
+                     [&](const ListedFunction &entry) { return names(entry.name, function); });
     if (listed != list.functions.end() && scope.inScope[f]) {
       rankOf[f] = static_cast<std::size_t>(listed - list.functions.begin());
       view.roles[f] = listed->role;
       view.functions.push_back(f);
     }
   }
-  const bool ownFound = std::any_of(view.functions.begin(), view.functions.end(), [&](std::size_t f) {
-    return profile.functions[f].name != "main";
-  });
+  const bool ownFound =
+      std::any_of(view.functions.begin(), view.functions.end(),
+                  [&](std::size_t f) { return profile.functions[f].name != "main"; });
   if (!ownFound) {
     const auto mangled = std::find_if(
         profile.functions.begin(), profile.functions.end(), [](const Function &function) {
@@ -558,104 +603,118 @@ View everyArc(const Profile &profile) {
   return view;
 }
 
-View chooseView(const Profile &profile, const Weights &weights, const ViewOptions &options) {
-  const bool whole = options.list == nullptr;
-  const double nodeThreshold = options.nodeThreshold.value_or(whole ? 0.5 : 0);
-  const double edgeThreshold = options.edgeThreshold.value_or(whole ? 0.1 : 0);
-  const std::size_t limit = options.maxFunctions.value_or(whole ? 80 : 0);
-  const Scope scope = scopeOf(profile, options);
-  const std::size_t functions = profile.functions.size();
-  std::vector<bool> candidate(functions, false);
-  for (std::size_t f = 0; f < functions; ++f) {
-    candidate[f] = scope.inScope[f] && (scope.named[f] || weights.total[f] >= nodeThreshold);
-  }
-  if (!whole) {
-    const View listed = listedView(profile, *options.list, scope);
-    View view = listed;
-    view.functions.clear();
-    std::copy_if(listed.functions.begin(), listed.functions.end(),
-                 std::back_inserter(view.functions), [&](std::size_t f) { return candidate[f]; });
-    view.arcs.clear();
-    std::copy_if(listed.arcs.begin(), listed.arcs.end(), std::back_inserter(view.arcs),
-                 [&](std::size_t a) {
-                   const Arc &arc = profile.arcs[a];
-                   return candidate[arc.caller] && candidate[arc.callee] &&
-                          weights.arcs[a] >= edgeThreshold;
-                 });
-    view.names.resize(functions);
-    const std::vector<std::string> shown = distinctNames(profile, view.functions);
-    for (std::size_t i = 0; i < view.functions.size(); ++i) {
-      view.names[view.functions[i]] = shown[i];
-    }
-    return view;
-  }
-  // The candidates, those named first, then the heaviest first.
+namespace {
+
+// What the thresholds and the limit draw of a whole program: per function,
+// whether it is drawn, and per arc, whether it is drawn whatever its weight
+// (it is a drawn function's heaviest caller's).
+struct Drawn {
+  std::vector<bool> functions;
+  std::vector<bool> keptArcs;
+};
+
+// The candidates drawn, those named first, then the heaviest first, each with
+// its heaviest caller, and that caller's, up to one that is drawn already,
+// has none, or is in the chain already (a cycle's arcs may lead round),
+// while the limit leaves room for the whole chain (0 for no limit); a named
+// one is drawn whatever the limit. A chain longer than the limit leaves room
+// for is not followed to its end.
+Drawn drawnWithCallers(const Profile &profile, const Weights &weights, const Scope &scope,
+                       const std::vector<bool> &candidate, std::size_t limit) {
   std::vector<std::size_t> order;
-  for (std::size_t f = 0; f < functions; ++f) {
+  for (std::size_t f = 0; f < candidate.size(); ++f) {
     if (candidate[f]) {
       order.push_back(f);
     }
   }
   std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-    return std::pair(scope.named[x], weights.total[x]) > std::pair(scope.named[y], weights.total[y]);
+    return std::pair(scope.named[x], weights.total[x]) >
+           std::pair(scope.named[y], weights.total[y]);
   });
   const std::vector<std::size_t> heaviest = heaviestCallers(profile, weights, scope.inScope);
   const std::size_t noArc = profile.arcs.size();
-  std::vector<bool> drawn(functions, false);
-  std::vector<bool> kept(profile.arcs.size(), false);
+  Drawn drawn{std::vector<bool>(candidate.size(), false),
+              std::vector<bool>(profile.arcs.size(), false)};
   std::vector<std::size_t> chain;
-  std::vector<std::size_t> chainOf(functions, functions);
+  std::vector<std::size_t> chainOf(candidate.size(), candidate.size());
   std::size_t count = 0;
   for (const std::size_t f : order) {
-    if (drawn[f]) {
-      continue;
-    }
-    // The function, and its callers up to one that is drawn, has none, or is
-    // in the chain already (a cycle's arcs may lead round): a longer chain
-    // than the limit leaves room for is not followed to its end.
+    const bool unlimited = limit == 0 || scope.named[f];
     chain.clear();
-    for (std::size_t g = f; !drawn[g] && chainOf[g] != f;) {
+    for (std::size_t g = f; !drawn.functions[g] && chainOf[g] != f;) {
       chainOf[g] = f;
       chain.push_back(g);
-      const bool room = limit == 0 || scope.named[f] || count + chain.size() <= limit;
-      if (heaviest[g] == noArc || !room) {
+      if (heaviest[g] == noArc || !(unlimited || count + chain.size() <= limit)) {
         break;
       }
       g = profile.arcs[heaviest[g]].caller;
     }
-    if (limit != 0 && !scope.named[f] && count + chain.size() > limit) {
+    if (!unlimited && count + chain.size() > limit) {
       continue;
     }
     for (const std::size_t g : chain) {
-      drawn[g] = true;
+      drawn.functions[g] = true;
     }
     for (const std::size_t g : chain) {
-      if (heaviest[g] != noArc && drawn[profile.arcs[heaviest[g]].caller]) {
-        kept[heaviest[g]] = true;
+      if (heaviest[g] != noArc && drawn.functions[profile.arcs[heaviest[g]].caller]) {
+        drawn.keptArcs[heaviest[g]] = true;
       }
     }
     count += chain.size();
   }
-  View view;
-  view.nodeThreshold = nodeThreshold;
-  view.edgeThreshold = edgeThreshold;
-  view.maxFunctions = limit;
-  for (std::size_t f = 0; f < functions; ++f) {
-    if (drawn[f]) {
-      view.functions.push_back(f);
-    }
-    view.leftOut += candidate[f] && !drawn[f] ? 1U : 0U;
-  }
-  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
-    const Arc &arc = profile.arcs[a];
-    if (drawn[arc.caller] && drawn[arc.callee] && (kept[a] || weights.arcs[a] >= edgeThreshold)) {
-      view.arcs.push_back(a);
-    }
-  }
-  view.names.resize(functions);
+  return drawn;
+}
+
+// The view's names: one for each drawn function, none of them alike.
+void nameDrawn(const Profile &profile, View &view) {
+  view.names.resize(profile.functions.size());
   const std::vector<std::string> shown = distinctNames(profile, view.functions);
   for (std::size_t i = 0; i < view.functions.size(); ++i) {
     view.names[view.functions[i]] = shown[i];
   }
+}
+
+}  // namespace
+
+View chooseView(const Profile &profile, const Weights &weights, const ViewOptions &options) {
+  const bool whole = options.list == nullptr;
+  View view;
+  view.nodeThreshold = options.nodeThreshold.value_or(whole ? 0.5 : 0);
+  view.edgeThreshold = options.edgeThreshold.value_or(whole ? 0.1 : 0);
+  view.maxFunctions = options.maxFunctions.value_or(whole ? 80 : 0);
+  const Scope scope = scopeOf(profile, options);
+  const std::size_t functions = profile.functions.size();
+  std::vector<bool> candidate(functions, false);
+  for (std::size_t f = 0; f < functions; ++f) {
+    candidate[f] = scope.inScope[f] && (scope.named[f] || weights.total[f] >= view.nodeThreshold);
+  }
+  const auto drawnArc = [&](std::size_t a, const std::vector<bool> &drawn) {
+    const Arc &arc = profile.arcs[a];
+    return drawn[arc.caller] && drawn[arc.callee] && weights.arcs[a] >= view.edgeThreshold;
+  };
+  if (!whole) {
+    const View listed = listedView(profile, *options.list, scope);
+    view.roles = listed.roles;
+    std::copy_if(listed.functions.begin(), listed.functions.end(),
+                 std::back_inserter(view.functions), [&](std::size_t f) { return candidate[f]; });
+    std::copy_if(listed.arcs.begin(), listed.arcs.end(), std::back_inserter(view.arcs),
+                 [&](std::size_t a) { return drawnArc(a, candidate); });
+    nameDrawn(profile, view);
+    return view;
+  }
+  const Drawn drawn = drawnWithCallers(profile, weights, scope, candidate, view.maxFunctions);
+  for (std::size_t f = 0; f < functions; ++f) {
+    if (drawn.functions[f]) {
+      view.functions.push_back(f);
+    }
+    view.leftOut += candidate[f] && !drawn.functions[f] ? 1U : 0U;
+  }
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    if (drawnArc(a, drawn.functions) ||
+        (drawn.keptArcs[a] && drawn.functions[profile.arcs[a].callee])) {
+      view.arcs.push_back(a);
+    }
+  }
+  nameDrawn(profile, view);
   return view;
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <unordered_map>
 
 /* ================================= Parts ================================== */
@@ -38,9 +39,9 @@ bool isIdentifierCharacter(char c) {
 // The operators that a demangled name spells with punctuation, the longer
 // before those that begin them.
 constexpr std::array<std::string_view, 38> operatorSymbols = {
-    "()",  "[]", "->*", "->", "<=>", "<<=", ">>=", "<<", ">>", "<=", ">=", "==", "!=",
-    "&&",  "||", "++",  "--", "+=",  "-=",  "*=",  "/=", "%=", "&=", "|=", "^=", "<",
-    ">",   "+",  "-",   "*",  "/",   "%",   "^",   "&",  "|",  "~",  "!",  "="};
+    "()", "[]", "->*", "->", "<=>", "<<=", ">>=", "<<", ">>", "<=", ">=", "==", "!=",
+    "&&", "||", "++",  "--", "+=",  "-=",  "*=",  "/=", "%=", "&=", "|=", "^=", "<",
+    ">",  "+",  "-",   "*",  "/",   "%",   "^",   "&",  "|",  "~",  "!",  "="};
 
 // Where the operator that starts at `at` ("operator<<", "operator new[]",
 // "operator\"\" _km", "operator int") ends, with the blank before template
@@ -131,6 +132,22 @@ std::string_view withoutQualifiers(std::string_view text) {
   return text;
 }
 
+// Where the name of a function that returns a pointer to a function lies in
+// `head`, what is left of its demangled name without its last parameter
+// list, "int (*stepFor<double>(double))": the part in "(*...)"; nothing for
+// another head.
+std::optional<std::string_view> returnedPointersName(std::string_view head) {
+  if (!head.ends_with(')')) {
+    return std::nullopt;
+  }
+  const std::size_t inner = openingOfLastGroup(head);
+  if (inner == std::string_view::npos || inner + 2 >= head.size() ||
+      (head[inner + 1] != '*' && head[inner + 1] != '&')) {
+    return std::nullopt;
+  }
+  return head.substr(inner + 2, head.size() - inner - 3);
+}
+
 NameParts partsOf(std::string_view name) {
   NameParts parts;
   if (const std::size_t clone = name.find(" [clone ");
@@ -138,24 +155,23 @@ NameParts partsOf(std::string_view name) {
     parts.clones = name.substr(clone);
     name = name.substr(0, clone);
   }
-  const std::string_view unqualified = withoutQualifiers(name);
   std::string_view head = name;
-  if (unqualified.ends_with(')')) {
-    const std::size_t opening = openingOfLastGroup(unqualified);
-    if (opening == std::string_view::npos || opening == 0) {
-      parts.qualified = name;
-      return parts;
-    }
-    head = name.substr(0, opening);
-    parts.parameters = name.substr(opening);
-    // A pointer to a function returned: "int (*NAME(PARAMETERS))(int)".
-    if (head.ends_with(')')) {
-      const std::size_t inner = openingOfLastGroup(head);
-      if (inner != std::string_view::npos && inner + 2 < head.size() &&
-          (head[inner + 1] == '*' || head[inner + 1] == '&')) {
-        NameParts innerParts = partsOf(head.substr(inner + 2, head.size() - inner - 3));
-        innerParts.clones = parts.clones;
-        return innerParts;
+  for (bool unwrapped = false; !unwrapped;) {
+    const std::string_view unqualified = withoutQualifiers(name);
+    head = name;
+    parts.parameters = {};
+    unwrapped = true;
+    if (unqualified.ends_with(')')) {
+      const std::size_t opening = openingOfLastGroup(unqualified);
+      if (opening == std::string_view::npos || opening == 0) {
+        parts.qualified = name;
+        return parts;
+      }
+      head = name.substr(0, opening);
+      parts.parameters = name.substr(opening);
+      if (const std::optional<std::string_view> inner = returnedPointersName(head)) {
+        name = *inner;
+        unwrapped = false;
       }
     }
   }
@@ -216,8 +232,7 @@ std::string plainName(std::string_view demangled) {
 std::vector<std::string> fullerNames(std::string_view demangled) {
   const NameParts parts = partsOf(demangled);
   std::vector<std::string> fuller;
-  const int deepest =
-      std::max(templateDepthOf(parts.qualified), templateDepthOf(parts.parameters));
+  const int deepest = std::max(templateDepthOf(parts.qualified), templateDepthOf(parts.parameters));
   for (int depth = 0; depth <= deepest; ++depth) {
     std::string name = withTemplatesTo(parts.qualified, depth)
                            .append(withTemplatesTo(parts.parameters, depth))

@@ -595,7 +595,7 @@ void takeSelfPercents(Profile &profile, const std::vector<FlatRow> &rows) {
   if (rows.empty()) {
     return;
   }
-  constexpr std::size_t shared = static_cast<std::size_t>(-1);
+  constexpr auto shared = static_cast<std::size_t>(-1);
   std::unordered_map<std::string_view, std::size_t> byName;
   for (std::size_t f = 0; f < profile.functions.size(); ++f) {
     const auto [found, added] = byName.try_emplace(profile.functions[f].name, f);
@@ -634,7 +634,8 @@ std::optional<double> statedSeconds(std::string_view line) {
   const std::string_view run = ": run gprof PROGRAM gmon.out | call-graph dot";
   throw ProfileError(firstLine.starts_with("gmon")
                          ? "this is a profile as a program writes it (gmon.out), not gprof's "
-                           "output of it" + std::string(run)
+                           "output of it" +
+                               std::string(run)
                          : "this is not text, as gprof's output is" + std::string(run));
 }
 
@@ -642,18 +643,55 @@ std::optional<double> statedSeconds(std::string_view line) {
 
 /* ================================ Reading ================================= */
 
+namespace {
+
+// The parts of gprof's output: the flat profile, and its rows, which follow
+// their column titles up to an empty line; the call graph's heading and its
+// granularity note; the table, which starts with its column titles and ends
+// at an empty line (before gprof's explanation of it) or at the form feed
+// before the index; and what follows it.
+enum class Part { flatProfile, flatRows, callGraphHeading, table, end };
+
+// What is kept of the text before the table: the flat profile's rows, and
+// the seconds that the granularity note states.
+struct BeforeTable {
+  std::vector<FlatRow> flatRows;
+  std::optional<double> statedSeconds;
+};
+
+// Reads a line of the text before the table, without its blanks at either
+// end, which is in `part`; returns the part that the next line is in.
+Part readBeforeTable(Part part, std::string_view body, BeforeTable &kept) {
+  if (part == Part::callGraphHeading) {
+    kept.statedSeconds = kept.statedSeconds ? kept.statedSeconds : statedSeconds(body);
+    return body.starts_with("index % time") ? Part::table : part;
+  }
+  if (body == "Call graph" || body == "Call graph (explanation follows)") {
+    return Part::callGraphHeading;
+  }
+  if (body.starts_with("time ") && body.ends_with(" name")) {
+    return Part::flatRows;
+  }
+  if (body.empty()) {
+    return Part::flatProfile;
+  }
+  if (part == Part::flatRows) {
+    if (std::optional<FlatRow> row = flatRow(body)) {
+      kept.flatRows.push_back(std::move(*row));
+    }
+  }
+  return part;
+}
+
+}  // namespace
+
 Profile readProfile(std::istream &gprofOutput) {
   Profile profile;
   BlockReader blocks(profile);
   LineReader lines(gprofOutput);
-  std::vector<FlatRow> flatRows;
-  std::optional<double> stated;
+  BeforeTable kept;
   std::string firstLine;
-  // The flat profile's rows follow its column titles up to an empty line.
-  // Below the call graph's heading and the granularity note, the table
-  // starts with its column titles, and ends at an empty line (before gprof's
-  // explanation of it) or at the form feed before the index.
-  enum class Part { flatProfile, flatRows, callGraphHeading, table, end } part = Part::flatProfile;
+  Part part = Part::flatProfile;
   while (part != Part::end) {
     const std::optional<std::string_view> next = lines.next();
     if (!next) {
@@ -662,44 +700,24 @@ Profile readProfile(std::istream &gprofOutput) {
     if (lines.number() == 1) {
       firstLine = next->substr(0, 4);
     }
-    // gprof writes no NUL: a file with one is no output of gprof's.
-    if (part != Part::table && next->find('\0') != std::string_view::npos) {
-      failNotText(firstLine);
-    }
     const std::string_view body = trimmed(*next);
+    if (part != Part::table) {
+      // gprof writes no NUL: a file with one is no output of gprof's.
+      if (next->find('\0') != std::string_view::npos) {
+        failNotText(firstLine);
+      }
+      part = readBeforeTable(part, body, kept);
+      continue;
+    }
+    if (lines.cutShort()) {
+      failCutOff(lines.number());
+    }
     const TableLine line(lines.number(), trimmedEnd(*next));
-    switch (part) {
-      case Part::flatProfile:
-      case Part::flatRows:
-        if (body == "Call graph" || body == "Call graph (explanation follows)") {
-          part = Part::callGraphHeading;
-        } else if (body.starts_with("time ") && body.ends_with(" name")) {
-          part = Part::flatRows;
-        } else if (body.empty()) {
-          part = Part::flatProfile;
-        } else if (part == Part::flatRows) {
-          if (std::optional<FlatRow> row = flatRow(body)) {
-            flatRows.push_back(std::move(*row));
-          }
-        }
-        break;
-      case Part::callGraphHeading:
-        stated = stated ? stated : statedSeconds(body);
-        part = body.starts_with("index % time") ? Part::table : part;
-        break;
-      case Part::table:
-        if (lines.cutShort()) {
-          failCutOff(lines.number());
-        }
-        if (body.empty() || body == "\f" || body == "Index by function name") {
-          blocks.end(line);
-          part = Part::end;
-        } else {
-          blocks.read(line, body);
-        }
-        break;
-      case Part::end:
-        break;
+    if (body.empty() || body == "\f" || body == "Index by function name") {
+      blocks.end(line);
+      part = Part::end;
+    } else {
+      blocks.read(line, body);
     }
   }
   if (part == Part::flatProfile || part == Part::flatRows) {
@@ -708,8 +726,9 @@ Profile readProfile(std::istream &gprofOutput) {
   if (part != Part::end) {
     failCutOff(lines.number());
   }
-  takeSelfPercents(profile, flatRows);
+  takeSelfPercents(profile, kept.flatRows);
   // (gprof states none, or no time, only where it sampled none.)
+  const std::optional<double> stated = kept.statedSeconds;
   profile.totalTime = stated && *stated > 0 ? *stated : profile.totalTime;
   return profile;
 }

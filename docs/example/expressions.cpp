@@ -266,8 +266,7 @@ constexpr int roundSize = 4000;
 
 // One round: `roundSize` expressions from `seed`, evaluated and sorted into
 // `values`, through `scratch`; both hold `roundSize` elements.
-void runRound(std::uint64_t *seed, std::int64_t *values, std::int64_t *scratch,
-              Multiply multiply) {
+void runRound(std::uint64_t *seed, std::int64_t *values, std::int64_t *scratch, Multiply multiply) {
   char text[textCapacity];
   for (int i = 0; i < roundSize; ++i) {
     *writeExpression(text, seed, 9) = '\0';
