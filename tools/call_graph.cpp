@@ -11,9 +11,8 @@
 // it. Output that cannot be read or is not a whole call graph, a picture
 // that cannot be drawn or written, and memory that runs out end it with one
 // line on standard error and status 1; wrong arguments, with its usage and
-// status 2. Nothing is
-// written unless the whole graph was read, and a FILE is written whole or
-// not at all.
+// status 2. Nothing is written unless the whole graph was read, and a FILE
+// is written whole or not at all.
 
 #include <fcntl.h>
 #include <getopt.h>

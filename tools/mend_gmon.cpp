@@ -255,8 +255,8 @@ std::variant<std::vector<ByteRun>, int> runsToZero(const std::string &file, int 
 
 // Mends the profile `file`, open as `descriptor`; returns the status to end
 // with, having said why on standard error when it is not 0. Memory that runs
-// out while the profile is read and checked leaves it as it was; the mend
-// itself allocates nothing.
+// out while the profile is read and checked leaves it as it was; the writes
+// that mend it allocate nothing.
 int mendOpen(const std::string &file, int descriptor) {
   std::variant<std::vector<ByteRun>, int> planned;
   try {
