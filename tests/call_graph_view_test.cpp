@@ -214,15 +214,14 @@ TEST(WeighTest, ArcsOfNoTimeCarryTheirShareOfTheCalleesCalls) {
 // The view's functions and arcs, by gprof's names, sorted.
 std::pair<std::vector<std::string>, std::vector<std::string>> drawn(const Profile &profile,
                                                                     const View &view) {
-  std::vector<std::string> functions;
-  for (const std::size_t f : view.functions) {
-    functions.emplace_back(profile.functions[f].name);
-  }
-  std::vector<std::string> arcs;
-  for (const std::size_t a : view.arcs) {
-    arcs.push_back(std::string(profile.functions[profile.arcs[a].caller].name) + "->" +
-                   std::string(profile.functions[profile.arcs[a].callee].name));
-  }
+  std::vector<std::string> functions(view.functions.size());
+  std::transform(view.functions.begin(), view.functions.end(), functions.begin(),
+                 [&](std::size_t f) { return std::string(profile.functions[f].name); });
+  std::vector<std::string> arcs(view.arcs.size());
+  std::transform(view.arcs.begin(), view.arcs.end(), arcs.begin(), [&](std::size_t a) {
+    return std::string(profile.functions[profile.arcs[a].caller].name) + "->" +
+           std::string(profile.functions[profile.arcs[a].callee].name);
+  });
   std::sort(functions.begin(), functions.end());
   std::sort(arcs.begin(), arcs.end());
   return {functions, arcs};

@@ -123,10 +123,10 @@ TEST(NamesTest, NamesAFunctionByAnyForm) {
   function.index = 12;
   for (const char *name : {"int convert<int>(int)", "convert<…>", "convert<…>(int)",
                            "convert<int>(int)", "convert<…> [12]"}) {
-    EXPECT_TRUE(names(name, function)) << name;
+    EXPECT_TRUE(isNameOf(name, function)) << name;
   }
   for (const char *name : {"convert", "convert<long>(int)", "int", "convert<…> [13]"}) {
-    EXPECT_FALSE(names(name, function)) << name;
+    EXPECT_FALSE(isNameOf(name, function)) << name;
   }
 }
 

@@ -183,10 +183,9 @@ TEST(FlatProfileTest, MatchesRowsByNameAndTakesTheStatedTime) {
       "-----------------------------------------------\n"
       "\f\n");
   EXPECT_DOUBLE_EQ(3.59, profile.totalTime);
-  std::vector<std::optional<double>> selfPercents;
-  for (const Function &function : profile.functions) {
-    selfPercents.push_back(function.selfPercent);
-  }
+  std::vector<std::optional<double>> selfPercents(profile.functions.size());
+  std::transform(profile.functions.begin(), profile.functions.end(), selfPercents.begin(),
+                 [](const Function &function) { return function.selfPercent; });
   EXPECT_EQ((std::vector<std::optional<double>>{std::nullopt, 60.17, 39.83, std::nullopt,
                                                 std::nullopt, 0.0}),
             selfPercents);

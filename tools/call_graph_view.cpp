@@ -451,11 +451,10 @@ namespace {
 // Per function, whether one of the named ones reaches it along the arcs
 // (forward from caller to callee, or backward); a named one reaches itself.
 std::vector<bool> reached(const Profile &profile, const std::vector<bool> &named, bool forward) {
-  const auto everyArc = [](const Arc &) { return true; };
+  const auto anyArc = [](const Arc &) { return true; };
   const Adjacency out =
-      forward
-          ? adjacency(profile, named.size(), everyArc, [](const Arc &arc) { return arc.caller; })
-          : adjacency(profile, named.size(), everyArc, [](const Arc &arc) { return arc.callee; });
+      forward ? adjacency(profile, named.size(), anyArc, [](const Arc &arc) { return arc.caller; })
+              : adjacency(profile, named.size(), anyArc, [](const Arc &arc) { return arc.callee; });
   std::vector<bool> seen = named;
   std::vector<std::size_t> waiting;
   for (std::size_t f = 0; f < named.size(); ++f) {
@@ -485,7 +484,7 @@ std::vector<bool> namedBy(const std::vector<std::string> &wanted, const Profile 
   for (const std::string &name : wanted) {
     bool found = false;
     for (std::size_t f = 0; f < named.size(); ++f) {
-      if (names(name, profile.functions[f])) {
+      if (isNameOf(name, profile.functions[f])) {
         named[f] = true;
         found = true;
       }
@@ -553,7 +552,7 @@ View listedView(const Profile &profile, const FunctionList &list, const Scope &s
     const Function &function = profile.functions[f];
     const auto listed =
         std::find_if(list.functions.begin(), list.functions.end(),
-                     [&](const ListedFunction &entry) { return names(entry.name, function); });
+                     [&](const ListedFunction &entry) { return isNameOf(entry.name, function); });
     if (listed != list.functions.end() && scope.inScope[f]) {
       rankOf[f] = static_cast<std::size_t>(listed - list.functions.begin());
       view.roles[f] = listed->role;

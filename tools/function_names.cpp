@@ -253,7 +253,7 @@ std::string indexedName(const Function &function) {
 
 }  // namespace
 
-bool names(std::string_view wanted, const Function &function) {
+bool isNameOf(std::string_view wanted, const Function &function) {
   if (wanted == function.name || wanted == plainName(function.name) ||
       wanted == indexedName(function)) {
     return true;

@@ -28,7 +28,7 @@ std::vector<std::string> fullerNames(std::string_view demangled);
 
 // Whether `wanted` names the function: as gprof names it, in its plain or a
 // fuller form, or as "PLAIN [INDEX]" with gprof's index.
-bool names(std::string_view wanted, const Function &function);
+bool isNameOf(std::string_view wanted, const Function &function);
 
 // The names of the given functions of the profile, one each, in their
 // order: each in its plain form, unless another of them would then share

@@ -25,6 +25,8 @@ class Registry {
   void add(double x) { values_.push_back(static_cast<int>(x)); }
   long runAll() const {
     long total = 0;
+    // (A loop of its own, which the profile shows as this function's time.)
+    // cppcheck-suppress useStlAlgorithm
     for (const int value : values_) total += value;
     return total;
   }
