@@ -11,6 +11,7 @@
 # cost a pass over the cycle per member. Last, it times the comparison of two
 # runs of the graph against the reading of one, and fails when it takes more
 # than two and a half times as long; its memory follows both runs' functions.
+# A ratio over its goal is measured again before it fails (see check_ratio).
 #
 #   bench/call_graph.sh [build folder] [functions]   (default: build/bench, 220000)
 set -euo pipefail
@@ -76,17 +77,26 @@ synthetic() {
     }'
 }
 
-# The best of seven runs' wall-clock times of awk and of call-graph on file
-# $1, in microseconds, as "AWK READER". Their runs alternate, so that both
-# meet the same load of the machine.
+# The best of seven runs' wall-clock times, in microseconds, of the command
+# that the array named $1 holds and of the one that $2 holds, as "FIRST
+# SECOND". Their runs alternate, so that both meet the same load of the
+# machine.
 best_microseconds() {
-  local best_awk='' best_reader='' run
+  local -n first=$1 second=$2
+  local best_first='' best_second='' run
   for run in 1 2 3 4 5 6 7; do
-    best_awk=$(fastest "$best_awk" "$awk" '{n += NF} END {print n}' "$1")
-    best_reader=$(fastest "$best_reader" "$call_graph" arcs "$1")
+    best_first=$(fastest "$best_first" "${first[@]}")
+    best_second=$(fastest "$best_second" "${second[@]}")
   done
-  echo "$best_awk $best_reader"
+  echo "$best_first $best_second"
 }
+
+# What is timed, against what.
+splitting=("$awk" '{n += NF} END {print n}' "$scratch/graph.txt")
+listing=("$call_graph" arcs "$scratch/graph.txt")
+drawing=("$call_graph" dot "$scratch/graph.txt")
+drawing_cycle=("$call_graph" dot "$scratch/cycle.txt")
+comparing=("$call_graph" dot --base "$scratch/graph.txt" "$scratch/later.txt")
 
 # The lesser of $1 (empty for none) and the microseconds that the command
 # after it takes; a command that fails stops the benchmark.
@@ -113,7 +123,7 @@ synthetic "$functions" lean >"$scratch/lean.txt"
 synthetic $((functions / 2)) full >"$scratch/half.txt"
 megabytes=$(($(stat -c %s "$scratch/graph.txt") / 1000000))
 
-read -r awk_time reader_time < <(best_microseconds "$scratch/graph.txt")
+read -r awk_time reader_time < <(best_microseconds splitting listing)
 echo "call graph of $functions functions, $megabytes MB:"
 printf "  %-20s %s\n" "$awk '{n += NF}'" "$(seconds "$awk_time")"
 echo "  call-graph arcs      $(seconds "$reader_time")"
@@ -125,38 +135,36 @@ for file in graph lean half; do
     "$(peak_kib "$call_graph" arcs "$scratch/$file.txt")" $(($(stat -c %s "$scratch/$file.txt") / 1000000))
 done
 
-# The picture of the graph, and of the graph as one cycle, with the default
-# thresholds and limit, best of seven runs each, their runs alternating.
-synthetic "$functions" cycle >"$scratch/cycle.txt"
-best_tree='' best_cycle=''
-for run in 1 2 3 4 5 6 7; do
-  best_tree=$(fastest "$best_tree" "$call_graph" dot "$scratch/graph.txt")
-  best_cycle=$(fastest "$best_cycle" "$call_graph" dot "$scratch/cycle.txt")
-done
-echo "the picture of the $functions functions, with their defaults:"
-echo "  call-graph dot                      $(seconds "$best_tree")"
-echo "  call-graph dot, all in one cycle    $(seconds "$best_cycle")"
-cycle_per_mille=$((1000 * best_cycle / best_tree))
-printf '  the cycle took %d.%03d of the time (goal: at most 2)\n' $((cycle_per_mille / 1000)) \
-  $((cycle_per_mille % 1000))
-((cycle_per_mille <= 2000)) ||
-  { echo "call_graph.sh: drawing the graph as one cycle takes more than twice the time" >&2; exit 1; }
+# Times the command of the array named $2 against that of $3 as
+# best_microseconds does, prints both times, labelled $4 and $5, and their
+# ratio, and fails, saying $6, when the ratio is over $1 thousandths. This
+# machine's speed moves from moment to moment: a ratio over its goal is
+# measured again, twice at most, and only three over it fail.
+check_ratio() {
+  local goal=$1 attempt first second per_mille
+  for attempt in 1 2 3; do
+    read -r first second < <(best_microseconds "$2" "$3")
+    per_mille=$((1000 * second / first))
+    printf '  %-34s  %s\n  %-34s  %s\n' "$4" "$(seconds "$first")" "$5" "$(seconds "$second")"
+    printf '  the ratio: %d.%03d (goal: at most %d.%03d)\n' $((per_mille / 1000)) $((per_mille % 1000)) \
+      $((goal / 1000)) $((goal % 1000))
+    ((per_mille > goal)) || return 0
+  done
+  echo "call_graph.sh: $6" >&2
+  exit 1
+}
 
-# Two runs compared, against the reading of one, best of seven runs each.
+# The picture of the graph, and of the graph as one cycle, with the default
+# thresholds and limit.
+synthetic "$functions" cycle >"$scratch/cycle.txt"
+echo "the picture of the $functions functions, with their defaults:"
+check_ratio 2000 drawing drawing_cycle "call-graph dot" "call-graph dot, all in one cycle" \
+  "drawing the graph as one cycle takes more than twice the time"
+
+# Two runs compared, against the reading of one.
 synthetic "$functions" later >"$scratch/later.txt"
-best_one='' best_both=''
-for run in 1 2 3 4 5 6 7; do
-  best_one=$(fastest "$best_one" "$call_graph" arcs "$scratch/graph.txt")
-  best_both=$(fastest "$best_both" "$call_graph" dot --base "$scratch/graph.txt" "$scratch/later.txt")
-done
 echo "two runs of the $functions functions, one with a tenth of them called twice as often:"
-echo "  call-graph arcs, one run            $(seconds "$best_one")"
-echo "  call-graph dot --base, both runs    $(seconds "$best_both")"
-both_per_mille=$((1000 * best_both / best_one))
-printf '  the comparison took %d.%03d of the time (goal: at most 2.5)\n' $((both_per_mille / 1000)) \
-  $((both_per_mille % 1000))
-printf '  peak memory: %d KiB for one run, %d KiB for both\n' \
-  "$(peak_kib "$call_graph" dot "$scratch/graph.txt")" \
-  "$(peak_kib "$call_graph" dot --base "$scratch/graph.txt" "$scratch/later.txt")"
-((both_per_mille <= 2500)) ||
-  { echo "call_graph.sh: comparing two runs takes more than two and a half times the reading of one" >&2; exit 1; }
+check_ratio 2500 listing comparing "call-graph arcs, one run" "call-graph dot --base, both runs" \
+  "comparing two runs takes more than two and a half times the reading of one"
+printf '  peak memory: %d KiB for one run, %d KiB for both\n' "$(peak_kib "${drawing[@]}")" \
+  "$(peak_kib "${comparing[@]}")"

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <memory_resource>
+#include <numeric>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -151,30 +153,36 @@ std::vector<std::pair<std::size_t, std::size_t>> paired(
 }
 
 // Per function of the later run, its partner in the earlier one, if any.
+// Most names name one function in each run, which pair at once; only the
+// earlier run's names are mapped, and the later's looked up in them.
 std::vector<std::optional<std::size_t>> partners(const Profile &before, const Profile &after) {
   const NamedFunctions namedBefore(before);
-  const NamedFunctions namedAfter(after);
   constexpr std::size_t none = NamedFunctions::none;
-  // The first function of each later name, and the earlier run's first of
-  // it, where the name is shared by several in either run.
-  std::vector<std::pair<std::size_t, std::size_t>> shared;
   std::vector<std::optional<std::size_t>> partner(after.functions.size());
-  std::vector<bool> seen(after.functions.size(), false);
+  // Per earlier name (by its first function), the first later function of
+  // it; and for the names that several functions share in either run, all
+  // the later ones.
+  std::vector<std::size_t> firstLater(before.functions.size(), none);
+  std::unordered_map<std::size_t, std::vector<std::size_t>> shared;
   for (std::size_t f = 0; f < after.functions.size(); ++f) {
-    if (seen[f]) {
-      continue;
-    }
     const std::size_t earlier = namedBefore.first(after.functions[f].name);
-    for (std::size_t g = f; g != none; g = namedAfter.next(g)) {
-      seen[g] = true;
-    }
     if (earlier == none) {
       continue;
     }
-    if (namedAfter.next(f) == none && namedBefore.next(earlier) == none) {
-      partner[f] = earlier;
+    if (firstLater[earlier] == none) {
+      firstLater[earlier] = f;
+      if (namedBefore.next(earlier) == none) {
+        partner[f] = earlier;
+      } else {
+        shared[earlier].push_back(f);
+      }
     } else {
-      shared.emplace_back(f, earlier);
+      std::vector<std::size_t> &later = shared[earlier];
+      if (later.empty()) {
+        later.push_back(firstLater[earlier]);
+        partner[firstLater[earlier]].reset();
+      }
+      later.push_back(f);
     }
   }
   if (shared.empty()) {
@@ -183,23 +191,51 @@ std::vector<std::optional<std::size_t>> partners(const Profile &before, const Pr
   // Only the functions of names that several share need their neighbours.
   std::vector<bool> sharedBefore(before.functions.size(), false);
   std::vector<bool> sharedAfter(after.functions.size(), false);
-  for (const auto &[later, earlier] : shared) {
-    for (std::size_t g = later; g != none; g = namedAfter.next(g)) {
-      sharedAfter[g] = true;
-    }
+  for (const auto &[earlier, later] : shared) {
     for (std::size_t g = earlier; g != none; g = namedBefore.next(g)) {
       sharedBefore[g] = true;
+    }
+    for (const std::size_t g : later) {
+      sharedAfter[g] = true;
     }
   }
   const auto neighboursBefore = neighboursOf(before, sharedBefore);
   const auto neighboursAfter = neighboursOf(after, sharedAfter);
-  for (const auto &[later, earlier] : shared) {
-    for (const auto &[b, a] : paired(namedBefore.all(earlier), namedAfter.all(later),
-                                     neighboursBefore, neighboursAfter)) {
+  for (const auto &[earlier, later] : shared) {
+    for (const auto &[b, a] :
+         paired(namedBefore.all(earlier), later, neighboursBefore, neighboursAfter)) {
       partner[a] = b;
     }
   }
   return partner;
+}
+
+// 0, 1, ... count - 1.
+std::vector<std::size_t> iota(std::size_t count) {
+  std::vector<std::size_t> numbers(count);
+  std::iota(numbers.begin(), numbers.end(), 0);
+  return numbers;
+}
+
+// `items` sorted by the key that `keyOf` gives each, from 0 to `keys` - 1,
+// those of one key kept in their order; and, where `starts` is given, where
+// each key's items start, and one past the last.
+template <typename KeyOf>
+std::vector<std::size_t> countingSorted(const std::vector<std::size_t> &items, std::size_t keys,
+                                        KeyOf keyOf, std::vector<std::size_t> *starts = nullptr) {
+  std::vector<std::size_t> next(keys + 1, 0);
+  for (const std::size_t item : items) {
+    ++next[keyOf(item) + 1];
+  }
+  std::partial_sum(next.begin(), next.end(), next.begin());
+  if (starts != nullptr) {
+    *starts = next;
+  }
+  std::vector<std::size_t> sorted(items.size());
+  for (const std::size_t item : items) {
+    sorted[next[keyOf(item)]++] = item;
+  }
+  return sorted;
 }
 
 // A function of a run as the merged profile holds it: with no cycle, and no
@@ -222,6 +258,9 @@ Comparison compare(const Profile &before, const Profile &after) {
   const std::vector<std::optional<std::size_t>> partner = partners(before, after);
   std::vector<std::size_t> mergedOfBefore(before.functions.size(), before.functions.size());
   std::vector<std::size_t> mergedOfAfter(after.functions.size());
+  merged.functions.reserve(after.functions.size() + before.functions.size());
+  comparison.functionBefore.reserve(merged.functions.capacity());
+  comparison.functionAfter.reserve(merged.functions.capacity());
   for (std::size_t f = 0; f < after.functions.size(); ++f) {
     mergedOfAfter[f] = merged.functions.size();
     merged.functions.push_back(mergedFunction(after.functions[f]));
@@ -239,34 +278,40 @@ Comparison compare(const Profile &before, const Profile &after) {
       comparison.functionBefore.emplace_back(f);
     }
   }
-  // The arcs, found by their two ends in the merged profile; the map's
-  // entries are taken from one arena, as the names'.
-  std::pmr::monotonic_buffer_resource arena;
-  std::pmr::unordered_map<std::uint64_t, std::size_t> arcOf(&arena);
-  arcOf.reserve(after.arcs.size());
-  const auto key = [&](std::size_t caller, std::size_t callee) {
-    return static_cast<std::uint64_t>(caller) * merged.functions.size() + callee;
-  };
+  merged.arcs.reserve(after.arcs.size() + before.arcs.size());
+  comparison.arcBefore.reserve(merged.arcs.capacity());
+  comparison.arcAfter.reserve(merged.arcs.capacity());
   for (std::size_t a = 0; a < after.arcs.size(); ++a) {
     const Arc &arc = after.arcs[a];
-    const std::size_t caller = mergedOfAfter[arc.caller];
-    const std::size_t callee = mergedOfAfter[arc.callee];
-    arcOf.try_emplace(key(caller, callee), merged.arcs.size());
-    merged.arcs.push_back({caller, callee, arc.count, std::nullopt});
+    merged.arcs.push_back(
+        {mergedOfAfter[arc.caller], mergedOfAfter[arc.callee], arc.count, std::nullopt});
     comparison.arcAfter.emplace_back(a);
     comparison.arcBefore.emplace_back();
   }
+  // The earlier run's arcs are looked for among the later's by their two
+  // ends: the later's by callee, then by caller, in two counting sorts. A
+  // hash of the arcs took a third of the time to pair two runs of
+  // bench/call_graph.sh's graph, and a sort by comparisons a half.
+  const std::size_t functions = merged.functions.size();
+  const std::vector<std::size_t> byCaller = countingSorted(
+      iota(merged.arcs.size()), functions, [&](std::size_t a) { return merged.arcs[a].caller; });
+  std::vector<std::size_t> calleeStarts;
+  const std::vector<std::size_t> byEnds = countingSorted(
+      byCaller, functions, [&](std::size_t a) { return merged.arcs[a].callee; }, &calleeStarts);
   for (std::size_t a = 0; a < before.arcs.size(); ++a) {
     const Arc &arc = before.arcs[a];
     const std::size_t caller = mergedOfBefore[arc.caller];
     const std::size_t callee = mergedOfBefore[arc.callee];
-    const auto [found, added] = arcOf.try_emplace(key(caller, callee), merged.arcs.size());
-    if (added) {
+    const auto last = byEnds.begin() + static_cast<std::ptrdiff_t>(calleeStarts[callee + 1]);
+    const auto found = std::lower_bound(
+        byEnds.begin() + static_cast<std::ptrdiff_t>(calleeStarts[callee]), last, caller,
+        [&](std::size_t x, std::size_t wanted) { return merged.arcs[x].caller < wanted; });
+    if (found != last && merged.arcs[*found].caller == caller) {
+      comparison.arcBefore[*found] = a;
+    } else {
       merged.arcs.push_back({caller, callee, arc.count, std::nullopt});
       comparison.arcAfter.emplace_back();
       comparison.arcBefore.emplace_back(a);
-    } else {
-      comparison.arcBefore[found->second] = a;
     }
   }
   return comparison;
@@ -281,7 +326,13 @@ double costIn(const Weights &weights, const std::vector<double> &shares,
 
 ComparedWeights weighComparison(const Comparison &comparison) {
   const bool byCalls = !(comparison.before.totalTime > 0 && comparison.after.totalTime > 0);
-  ComparedWeights weights{weigh(comparison.before, byCalls), weigh(comparison.after, byCalls), {}};
+  // The earlier run is weighed on a thread of its own while this one weighs
+  // the later: one after the other, weighing took a fifth of the time to
+  // compare two runs of bench/call_graph.sh's graph.
+  std::future<Weights> earlier = std::async(
+      std::launch::async, [&comparison, byCalls] { return weigh(comparison.before, byCalls); });
+  Weights later = weigh(comparison.after, byCalls);
+  ComparedWeights weights{earlier.get(), std::move(later), {}};
   const Weights &before = weights.before;
   const Weights &after = weights.after;
   Weights &merged = weights.merged;
