@@ -145,6 +145,32 @@ TEST(WeighTest, ByCallsFollowsTheCostThroughACycle) {
              arcWeights(profile, weights));
 }
 
+// Tests the edges of weighing by calls: a function that gprof counts 3 calls
+// of, one of them from main and the rest from callers it does not know, costs
+// main a third; a function's 5 calls of itself beside its 2 from others
+// carry five sevenths of it; an arc of no calls carries nothing.
+TEST(WeighTest, ByCallsSharesWhatGprofCounts) {
+  const Profile profile = read(table(
+      "                                                 <spontaneous>\n"
+      "[1]      0.0    0.00    0.00                 main [1]\n"
+      "                0.00    0.00       1/3           f [2]\n"
+      "                0.00    0.00       0/2           g [3]\n"
+      "-----------------------------------------------\n"
+      "                0.00    0.00       1/3           main [1]\n"
+      "[2]      0.0    0.00    0.00       3         f [2]\n"
+      "-----------------------------------------------\n"
+      "                                   5             g [3]\n"
+      "                0.00    0.00       0/2           main [1]\n"
+      "[3]      0.0    0.00    0.00       2+5       g [3]\n"
+      "                                   5             g [3]\n"
+      "-----------------------------------------------\n"));
+  const Weights weights = weigh(profile);
+  // Each call costs one: f's 3 and g's 7 make the program's 10.
+  EXPECT_DOUBLE_EQ(10, weights.program);
+  expectNear({{"main", 10}, {"f", 30}, {"g", 70}}, totals(profile, weights));
+  expectNear({{"main->f", 10}, {"main->g", 0}, {"g->g", 50}}, arcWeights(profile, weights));
+}
+
 /* -------------------------------- By time --------------------------------- */
 
 // Tests the flow through a cycle worked out by hand: main's 90% enter at e,
