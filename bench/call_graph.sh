@@ -21,7 +21,7 @@ build=${1:-build/bench}
 functions=${2:-220000}
 cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target call-graph >/dev/null
-call_graph=$build/tools/call-graph
+call_graph=$build/tools/call-graph/call-graph
 if command -v mawk >/dev/null; then awk=mawk; else awk=awk; fi
 
 scratch=$(mktemp -d)

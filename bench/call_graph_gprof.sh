@@ -22,7 +22,7 @@ if ! built=$(cmake --build "$build" --target call-graph googletest_samples 2>&1)
   exit 1
 fi
 build=$(cd "$build" && pwd)
-call_graph=$build/tools/call-graph
+call_graph=$build/tools/call-graph/call-graph
 samples=$build/bench/googletest_samples
 
 scratch=$(mktemp -d)

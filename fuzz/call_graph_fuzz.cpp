@@ -11,9 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "call_graph_draw.h"
-#include "call_graph_view.h"
-#include "gprof_profile.h"
+#include "choice.h"
+#include "drawing.h"
+#include "gprof_reader.h"
+#include "weights.h"
 
 namespace {
 

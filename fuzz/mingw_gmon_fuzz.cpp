@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "mingw_gmon.h"
+#include "gmon_layout.h"
 
 namespace {
 

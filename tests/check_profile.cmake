@@ -26,7 +26,7 @@ execute_process(
   COMMAND "${CMAKE_COMMAND}"
     "-DRACINE=${RACINE}" "-DCALL_GRAPH=${CALL_GRAPH}" "-DFUNCTIONS=${FUNCTIONS}" "-DGPROF=${GPROF}" "-DDOT=${DOT}"
     "-DMEND_GMON=${MEND_GMON}" "-DEMULATOR=${EMULATOR}" "-DFOLDER=${SCRATCH}"
-    -P "${CMAKE_CURRENT_LIST_DIR}/../tools/profile.cmake"
+    -P "${CMAKE_CURRENT_LIST_DIR}/../cmake/profile.cmake"
   OUTPUT_VARIABLE output
   ERROR_VARIABLE messages
   RESULT_VARIABLE status)

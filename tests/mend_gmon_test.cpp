@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "crafted_profiles.h"
-#include "mingw_gmon.h"
+#include "gmon_layout.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,7 +1,7 @@
-// gprof_profile_test.cpp: tests of the reader of gprof's call graph, on
+// gprof_reader_test.cpp: tests of the reader of gprof's call graph, on
 // gprof's output of real runs (tests/gprof/) and on excerpts of it.
 
-#include "gprof_profile.h"
+#include "gprof_reader.h"
 
 #include <gtest/gtest.h>
 

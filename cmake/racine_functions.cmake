@@ -15,7 +15,7 @@
 # Windows gives every symbol). OUTPUT is rewritten only when its list changes.
 cmake_minimum_required(VERSION 3.25)
 
-include("${CMAKE_CURRENT_LIST_DIR}/../cmake/require_definitions.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/require_definitions.cmake")
 require_definitions(NM OBJECT HEADER OUTPUT)
 
 # The lines of nm's listing of OBJECT, with the given options, in the order

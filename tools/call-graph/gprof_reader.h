@@ -1,4 +1,4 @@
-// gprof_profile.h: reads the call graph that gprof prints, with or without
+// gprof_reader.h: reads the call graph that gprof prints, with or without
 // -b, into a profile: its functions with their times and calls, the arcs
 // between them, and its cycles.
 //
@@ -13,8 +13,8 @@
 // works its per cents out from its samples: the reader keeps the call
 // graph's "% time" of each function, and the flat profile's, with its two
 // decimals, of its self time.
-#ifndef GPROF_PROFILE_H
-#define GPROF_PROFILE_H
+#ifndef GPROF_READER_H
+#define GPROF_READER_H
 
 #include <cstddef>
 #include <cstdint>

@@ -13,7 +13,7 @@
 # and a line says so. The last line says where the picture is.
 cmake_minimum_required(VERSION 3.25)
 
-include("${CMAKE_CURRENT_LIST_DIR}/../cmake/require_definitions.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/require_definitions.cmake")
 require_definitions(RACINE CALL_GRAPH FUNCTIONS GPROF FOLDER)
 
 # Runs a step in FOLDER and stops, with what it said, when it fails.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "mingw_gmon.h"
+#include "gmon_layout.h"
 
 // One arc's call count and the padding that the runtime left above it.
 struct ArcRecord {

@@ -1,7 +1,7 @@
-// call_graph_compare.cpp: the pairing of two runs' functions and arcs, and
+// comparison.cpp: the pairing of two runs' functions and arcs, and
 // the weights of what changed between them.
 
-#include "call_graph_compare.h"
+#include "comparison.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,8 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+
+#include "adjacency.h"
 
 /* ================================ Pairing ================================= */
 
@@ -210,34 +212,6 @@ std::vector<std::optional<std::size_t>> partners(const Profile &before, const Pr
   return partner;
 }
 
-// 0, 1, ... count - 1.
-std::vector<std::size_t> iota(std::size_t count) {
-  std::vector<std::size_t> numbers(count);
-  std::iota(numbers.begin(), numbers.end(), 0);
-  return numbers;
-}
-
-// `items` sorted by the key that `keyOf` gives each, from 0 to `keys` - 1,
-// those of one key kept in their order; and, where `starts` is given, where
-// each key's items start, and one past the last.
-template <typename KeyOf>
-std::vector<std::size_t> countingSorted(const std::vector<std::size_t> &items, std::size_t keys,
-                                        KeyOf keyOf, std::vector<std::size_t> *starts = nullptr) {
-  std::vector<std::size_t> next(keys + 1, 0);
-  for (const std::size_t item : items) {
-    ++next[keyOf(item) + 1];
-  }
-  std::partial_sum(next.begin(), next.end(), next.begin());
-  if (starts != nullptr) {
-    *starts = next;
-  }
-  std::vector<std::size_t> sorted(items.size());
-  for (const std::size_t item : items) {
-    sorted[next[keyOf(item)]++] = item;
-  }
-  return sorted;
-}
-
 // A function of a run as the merged profile holds it: with no cycle, and no
 // time of its own (the weights hold the runs' figures).
 Function mergedFunction(const Function &function) {
@@ -292,19 +266,19 @@ Comparison compare(const Profile &before, const Profile &after) {
   // ends: the later's by callee, then by caller, in two counting sorts. A
   // hash of the arcs took a third of the time to pair two runs of
   // bench/call_graph.sh's graph, and a sort by comparisons a half.
-  const std::size_t functions = merged.functions.size();
-  const std::vector<std::size_t> byCaller = countingSorted(
-      iota(merged.arcs.size()), functions, [&](std::size_t a) { return merged.arcs[a].caller; });
-  std::vector<std::size_t> calleeStarts;
-  const std::vector<std::size_t> byEnds = countingSorted(
-      byCaller, functions, [&](std::size_t a) { return merged.arcs[a].callee; }, &calleeStarts);
+  std::vector<std::size_t> later(merged.arcs.size());
+  std::iota(later.begin(), later.end(), 0);
+  const Adjacency byCaller =
+      grouped(later, merged.functions.size(), [&](std::size_t a) { return merged.arcs[a].caller; });
+  const Adjacency byEnds = grouped(byCaller.arcs, merged.functions.size(),
+                                   [&](std::size_t a) { return merged.arcs[a].callee; });
   for (std::size_t a = 0; a < before.arcs.size(); ++a) {
     const Arc &arc = before.arcs[a];
     const std::size_t caller = mergedOfBefore[arc.caller];
     const std::size_t callee = mergedOfBefore[arc.callee];
-    const auto last = byEnds.begin() + static_cast<std::ptrdiff_t>(calleeStarts[callee + 1]);
+    const auto last = byEnds.arcs.begin() + static_cast<std::ptrdiff_t>(byEnds.starts[callee + 1]);
     const auto found = std::lower_bound(
-        byEnds.begin() + static_cast<std::ptrdiff_t>(calleeStarts[callee]), last, caller,
+        byEnds.arcs.begin() + static_cast<std::ptrdiff_t>(byEnds.starts[callee]), last, caller,
         [&](std::size_t x, std::size_t wanted) { return merged.arcs[x].caller < wanted; });
     if (found != last && merged.arcs[*found].caller == caller) {
       comparison.arcBefore[*found] = a;

@@ -1,10 +1,10 @@
-// call_graph_compare_test.cpp: tests of the comparison of two runs: the
+// comparison_test.cpp: tests of the comparison of two runs: the
 // pairing of their functions and arcs, the weights of the change, and its
 // picture and list of changed arcs, on a small program's two versions whose
 // changes are known (tests/gprof/change.c): checksum gone, crc new, step
 // called twice as often, work halved, and two static functions named helper.
 
-#include "call_graph_compare.h"
+#include "comparison.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "call_graph_draw.h"
+#include "drawing.h"
 #include "gprof_output.h"
 
 namespace {

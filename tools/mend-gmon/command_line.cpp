@@ -1,4 +1,4 @@
-// mend_gmon.cpp: mend-gmon, which makes the call counts of a 64-bit MinGW-w64
+// command_line.cpp: mend-gmon, which makes the call counts of a 64-bit MinGW-w64
 // gmon.out true for binutils' gprof by zeroing the padding after each count.
 //
 //   mend-gmon [--] [FILE]     FILE defaults to gmon.out in the current folder
@@ -35,7 +35,7 @@
 #include <unistd.h>
 #endif
 
-#include "mingw_gmon.h"
+#include "gmon_layout.h"
 
 namespace {
 

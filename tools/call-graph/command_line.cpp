@@ -1,4 +1,4 @@
-// call_graph.cpp: call-graph, which reads the call graph that gprof prints
+// command_line.cpp: call-graph, which reads the call graph that gprof prints
 // and draws it, or lists its arcs.
 //
 //   call-graph dot  [-n|--node-threshold PCT] [-e|--edge-threshold PCT]
@@ -37,9 +37,11 @@
 #include <string_view>
 #include <vector>
 
-#include "call_graph_draw.h"
-#include "call_graph_view.h"
-#include "gprof_profile.h"
+#include "choice.h"
+#include "drawing.h"
+#include "gprof_reader.h"
+#include "graphviz.h"
+#include "weights.h"
 #ifdef _WIN32
 #include <io.h>
 #else

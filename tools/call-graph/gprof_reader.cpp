@@ -1,8 +1,8 @@
-// gprof_profile.cpp: the reader of gprof's call graph. It streams its input a
+// gprof_reader.cpp: the reader of gprof's call graph. It streams its input a
 // block of bytes at a time, in time linear in its size, and holds one line at
 // most besides the profile that it makes.
 
-#include "gprof_profile.h"
+#include "gprof_reader.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,25 +1,17 @@
-// call_graph_draw.h: draws the view of a profile that call_graph_view.h
-// chose: as Graphviz's DOT text, as a list of arcs, or as a picture that
-// Graphviz's dot program draws from the DOT.
-#ifndef CALL_GRAPH_DRAW_H
-#define CALL_GRAPH_DRAW_H
+// drawing.h: draws the view of a profile that choice.h chose, or of two
+// runs that comparison.h compared: as Graphviz's DOT text, or as a list of
+// arcs (graphviz.h has Graphviz's dot draw the DOT as a picture).
+#ifndef DRAWING_H
+#define DRAWING_H
 
-#include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "call_graph_compare.h"
-#include "call_graph_view.h"
-#include "gprof_profile.h"
-
-// A picture that Graphviz could not draw. The message is one line.
-class DrawError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+#include "choice.h"
+#include "comparison.h"
+#include "gprof_reader.h"
+#include "weights.h"
 
 // What a picture shows: a view of a profile, with its weights, and the
 // name of the program, for a list's view.
@@ -66,19 +58,5 @@ void writeComparedDot(const ComparedPicture &picture, std::ostream &out);
 // callee BEFORE AFTER", 0 for a run that lacks the arc, with gprof's whole
 // names. Returns how many there are.
 std::size_t writeChangedArcs(const Comparison &comparison, std::ostream &out);
-
-// Writes all of `text` on the file descriptor `fd`, again after a signal
-// and after a part; nothing when it did, else why not, in words: the
-// system's for an error, or that it wrote none of the bytes asked.
-std::optional<std::string> writeAll(int fd, std::string_view text);
-
-// Has Graphviz's dot program, found on the PATH and run without a shell,
-// draw `dot` in `format` (svg, png, pdf) on the file descriptor `output`.
-// Throws DrawError when there is no dot, it fails or dies of a signal (its
-// status is then 128 plus the signal's number, as a shell gives it), or it
-// cannot be waited for. The caller ignores SIGPIPE, which a dot that ends
-// before it has read everything would raise, and leaves SIGCHLD as it is by
-// default, without which dot's status would be lost.
-void drawWithGraphviz(const std::string &dot, const std::string &format, int output);
 
 #endif

@@ -1,19 +1,20 @@
-// call_graph_compare.h: compares two runs' profiles of one program: pairs
+// comparison.h: compares two runs' profiles of one program: pairs
 // their functions and arcs, weighs what changed, and chooses what a picture
-// of the change shows, as call_graph_view.h does for one run.
+// of the change shows, as choice.h does for one run.
 //
 // gprof's indices differ from run to run: functions are paired by their
 // whole names, and where several share one (a class's two destructors, two
 // files' static functions), by their callers and callees.
-#ifndef CALL_GRAPH_COMPARE_H
-#define CALL_GRAPH_COMPARE_H
+#ifndef COMPARISON_H
+#define COMPARISON_H
 
 #include <cstddef>
 #include <optional>
 #include <vector>
 
-#include "call_graph_view.h"
-#include "gprof_profile.h"
+#include "choice.h"
+#include "gprof_reader.h"
+#include "weights.h"
 
 // The functions and arcs of both runs, each once.
 struct Comparison {

@@ -1,7 +1,7 @@
-// mingw_gmon.cpp: the layout of a 64-bit MinGW-w64 gmon.out, checked, and the
+// gmon_layout.cpp: the layout of a 64-bit MinGW-w64 gmon.out, checked, and the
 // padding bytes that its mend zeroes.
 
-#include "mingw_gmon.h"
+#include "gmon_layout.h"
 
 #include <algorithm>
 #include <cstddef>

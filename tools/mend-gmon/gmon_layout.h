@@ -1,4 +1,4 @@
-// mingw_gmon.h: checks the gmon.out that MinGW-w64's profiling runtime writes
+// gmon_layout.h: checks the gmon.out that MinGW-w64's profiling runtime writes
 // for a 64-bit program, and finds the bytes that mending it zeroes.
 //
 // The file is a 40-byte header (low and high pc, 8 bytes each; the size of the
@@ -9,8 +9,8 @@
 // that the runtime leaves uncleared. binutils' gprof reads count and padding
 // as one 8-byte count, so the padding must be zero for the counts to be true.
 // Every field is little-endian, whatever the machine that reads it.
-#ifndef MINGW_GMON_H
-#define MINGW_GMON_H
+#ifndef GMON_LAYOUT_H
+#define GMON_LAYOUT_H
 
 #include <cstddef>
 #include <optional>

@@ -1,0 +1,267 @@
+// choice_test.cpp: tests of what call-graph chooses to draw: the thresholds
+// and the limit, the callers that each drawn function keeps, --root and
+// --leaf, and a list of a program's own functions.
+
+#include "choice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gprof_output.h"
+
+namespace {
+
+/* --------------------------------- Choice -------------------------------- */
+
+// The view's functions and arcs, by gprof's names, sorted.
+std::pair<std::vector<std::string>, std::vector<std::string>> drawn(const Profile &profile,
+                                                                    const View &view) {
+  std::vector<std::string> functions(view.functions.size());
+  std::transform(view.functions.begin(), view.functions.end(), functions.begin(),
+                 [&](std::size_t f) { return std::string(profile.functions[f].name); });
+  std::vector<std::string> arcs(view.arcs.size());
+  std::transform(view.arcs.begin(), view.arcs.end(), arcs.begin(), [&](std::size_t a) {
+    return std::string(profile.functions[profile.arcs[a].caller].name) + "->" +
+           std::string(profile.functions[profile.arcs[a].callee].name);
+  });
+  std::sort(functions.begin(), functions.end());
+  std::sort(arcs.begin(), arcs.end());
+  return {functions, arcs};
+}
+
+struct ChoiceCase {
+  const char *name;
+  ViewOptions options;
+  std::vector<std::string> functions;
+  std::vector<std::string> arcs;
+  std::size_t leftOut = 0;
+};
+
+std::ostream &operator<<(std::ostream &out, const ChoiceCase &c) { return out << c.name; }
+
+class ChooseViewTest : public testing::TestWithParam<ChoiceCase> {};
+
+// Tests that the diamond's costs (main 100%, a 71%, c 57%, b 29%; arcs
+// main->a 71%, a->c 43%, main->b 29%, b->c 14%) choose what is drawn.
+TEST_P(ChooseViewTest, DrawsWhatTheOptionsChoose) {
+  const Profile profile = read(diamond);
+  const View view = chooseView(profile, weigh(profile), GetParam().options);
+  EXPECT_EQ(std::pair(GetParam().functions, GetParam().arcs), drawn(profile, view));
+  EXPECT_EQ(GetParam().leftOut, view.leftOut);
+}
+
+const std::vector<std::string> everyArc = {"a->c", "b->c", "main->a", "main->b"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Diamond, ChooseViewTest,
+    testing::ValuesIn(std::vector<ChoiceCase>{
+        {"Defaults", {}, {"a", "b", "c", "main"}, everyArc},
+        {"Everything", {0, 0, 0, {}, {}, nullptr}, {"a", "b", "c", "main"}, everyArc},
+        {"NodeThreshold", {30, 0, 0, {}, {}, nullptr}, {"a", "c", "main"}, {"a->c", "main->a"}},
+        {"NodeThresholdMet",
+         {2.0 / 7 * 100 - 1e-9, 0, 0, {}, {}, nullptr},
+         {"a", "b", "c", "main"},
+         everyArc},
+        {"EdgeThreshold",
+         {0, 20, 0, {}, {}, nullptr},
+         {"a", "b", "c", "main"},
+         {"a->c", "main->a", "main->b"}},
+        // b->c falls under the threshold, but c keeps its heaviest caller, a.
+        {"EdgeThresholdOverEveryArcIntoAFunction",
+         {0, 50, 0, {}, {}, nullptr},
+         {"a", "b", "c", "main"},
+         {"a->c", "main->a", "main->b"}},
+        {"LimitOfTwo", {0, 0, 2, {}, {}, nullptr}, {"a", "main"}, {"main->a"}, 2},
+        {"LimitOfThree", {0, 0, 3, {}, {}, nullptr}, {"a", "c", "main"}, {"a->c", "main->a"}, 1},
+        {"LimitUnderTheThreshold", {30, 0, 2, {}, {}, nullptr}, {"a", "main"}, {"main->a"}, 1},
+        {"Root", {0, 0, 0, {"b"}, {}, nullptr}, {"b", "c"}, {"b->c"}},
+        {"Leaf", {0, 0, 0, {}, {"a"}, nullptr}, {"a", "main"}, {"main->a"}},
+        {"RootAndLeaf", {0, 0, 0, {"main"}, {"c"}, nullptr}, {"a", "b", "c", "main"}, everyArc},
+        {"RootBelowTheThreshold", {50, 0, 0, {"b"}, {}, nullptr}, {"b", "c"}, {"b->c"}},
+        {"TwoRoots", {0, 0, 0, {"a", "b"}, {}, nullptr}, {"a", "b", "c"}, {"a->c", "b->c"}},
+    }),
+    testing::PrintToStringParamName());
+
+// The drawn functions that have callers in the profile but no arrow from
+// one of them in the view.
+std::vector<std::string> drawnWithoutACaller(const Profile &profile, const View &view) {
+  std::vector<bool> called(profile.functions.size(), false);
+  std::vector<bool> drawnCaller(profile.functions.size(), false);
+  for (const Arc &arc : profile.arcs) {
+    called[arc.callee] = called[arc.callee] || arc.caller != arc.callee;
+  }
+  for (const std::size_t a : view.arcs) {
+    const Arc &arc = profile.arcs[a];
+    drawnCaller[arc.callee] = drawnCaller[arc.callee] || arc.caller != arc.callee;
+  }
+  std::vector<std::string> alone;
+  for (const std::size_t f : view.functions) {
+    if (called[f] && !drawnCaller[f]) {
+      alone.emplace_back(profile.functions[f].name);
+    }
+  }
+  return alone;
+}
+
+// Tests that every drawn function that has callers in the profile is drawn
+// with one of them and the arc from it, whatever the thresholds and the
+// limit, on real profiles: a function of 1.5% whose callers are each under
+// the threshold and whose arcs gprof rounds to 0.00 s, a cycle entered at a
+// member of no time of its own, C++ templates.
+TEST(ChooseViewTest, DrawsEveryFunctionWithACaller) {
+  for (const char *name : {"engine.txt", "cycles.txt", "names.txt", "overloads.txt"}) {
+    const Profile profile = read(fixture(name));
+    const Weights weights = weigh(profile);
+    for (const ViewOptions &options : {ViewOptions{}, ViewOptions{5, 1, 10, {}, {}, nullptr},
+                                       ViewOptions{0, 100, 0, {}, {}, nullptr}}) {
+      SCOPED_TRACE(name + std::string(" -n ") +
+                   std::to_string(options.nodeThreshold.value_or(0.5)));
+      const View view = chooseView(profile, weights, options);
+      EXPECT_EQ(std::vector<std::string>{}, drawnWithoutACaller(profile, view));
+      const std::size_t limit = options.maxFunctions.value_or(80);
+      EXPECT_GE(limit == 0 ? profile.functions.size() : limit, view.functions.size());
+    }
+  }
+}
+
+// Tests that the engine's hot path is drawn from main into the cycle at its
+// entry, which has no time of its own, to the interpreter and out to hash.
+TEST(ChooseViewTest, DrawsTheWayIntoACycle) {
+  const Profile profile = read(fixture("engine.txt"));
+  const View view = chooseView(profile, weigh(profile), ViewOptions{});
+  const std::vector<std::string> arcs = drawn(profile, view).second;
+  for (const char *arc : {"main->execute", "execute->step", "step->interpret", "interpret->hash",
+                          "main->openDatabase", "openDatabase->length"}) {
+    EXPECT_NE(arcs.end(), std::find(arcs.begin(), arcs.end(), arc)) << arc;
+  }
+}
+
+// What `choosing` says when it throws ProfileError, or "".
+template <typename Choosing>
+std::string refusal(Choosing choosing) {
+  try {
+    choosing();
+    return "";
+  } catch (const ProfileError &error) {
+    return error.what();
+  }
+}
+
+// Tests that --root and --leaf find a function by gprof's name as well as
+// the picture's, and that one the profile lacks is an error.
+TEST(ChooseViewNamesTest, FindsEitherNameOrSaysThereIsNone) {
+  const Profile profile = read(fixture("linux.txt"));
+  const Weights weights = weigh(profile);
+  ViewOptions options{0, 0, 0, {"TriSpecial(int const*, int)"}, {}, nullptr};
+  EXPECT_EQ(3U, chooseView(profile, weights, options).functions.size());
+  options.roots = {"TriSpecial"};
+  EXPECT_EQ(3U, chooseView(profile, weights, options).functions.size());
+  options.roots = {"nobody"};
+  EXPECT_EQ("gprof's output names no function nobody",
+            refusal([&] { chooseView(profile, weights, options); }));
+}
+
+/* -------------------------- A program's functions ------------------------- */
+
+FunctionList racinesList() {
+  std::istringstream in(
+      "program racine\nroutine main\nroutine racineCarre\nroutine racineCarreTab\n"
+      "routine TriSpecial\nhelper allocateIntegers\nhelper printValueList\n"
+      "helper reportWritten\nhelper unused\n");
+  return readFunctionList(in, "racine.functions");
+}
+
+// The view of `gprofOutput` that racine's list chooses, with the options given.
+View listedView(const Profile &profile, const FunctionList &list, ViewOptions options = {}) {
+  options.list = &list;
+  return chooseView(profile, weigh(profile), options);
+}
+
+// The view's functions with their names and roles, then its arcs, one a line.
+std::string shown(const Profile &profile, const View &view) {
+  std::string text;
+  for (const std::size_t f : view.functions) {
+    text += view.names[f] + (view.roles[f] == Role::routine ? " routine\n" : " helper\n");
+  }
+  for (const std::size_t a : view.arcs) {
+    text += view.names[profile.arcs[a].caller] + " -> " + view.names[profile.arcs[a].callee] + "\n";
+  }
+  return text;
+}
+
+class ListedViewTest : public testing::TestWithParam<const char *> {};
+
+// Tests that a list draws its functions alone, in its order, and the arcs
+// between them by caller then callee, whatever else the profile holds (the
+// C runtime that MinGW-w64 compiles in).
+TEST_P(ListedViewTest, DrawsTheListedFunctionsInTheListsOrder) {
+  const Profile profile = read(fixture(GetParam()));
+  EXPECT_EQ(
+      "main routine\nracineCarre routine\nracineCarreTab routine\nTriSpecial routine\n"
+      "allocateIntegers helper\nprintValueList helper\nreportWritten helper\n"
+      "main -> racineCarre\nmain -> racineCarreTab\nmain -> TriSpecial\n"
+      "main -> printValueList\nmain -> reportWritten\nracineCarreTab -> racineCarre\n"
+      "racineCarreTab -> allocateIntegers\nTriSpecial -> racineCarre\n"
+      "TriSpecial -> allocateIntegers\n",
+      shown(profile, listedView(profile, racinesList())));
+}
+
+INSTANTIATE_TEST_SUITE_P(RealRuns, ListedViewTest, testing::Values("linux.txt", "mingw.txt"));
+
+// Tests that a list's view takes --root, --leaf and the thresholds as a whole
+// program's does, and that a listed name matches the functions that it
+// names once shortened: both of two overloads.
+TEST(ListedOptionsTest, TakesRootLeafThresholdsAndShortNames) {
+  const Profile racine = read(fixture("linux.txt"));
+  const FunctionList list = racinesList();
+  EXPECT_EQ(
+      "racineCarre routine\nracineCarreTab routine\nallocateIntegers helper\n"
+      "racineCarreTab -> racineCarre\nracineCarreTab -> allocateIntegers\n",
+      shown(racine, listedView(racine, list, {{}, {}, {}, {"racineCarreTab"}, {}, nullptr})));
+  EXPECT_EQ("main routine\nreportWritten helper\nmain -> reportWritten\n",
+            shown(racine, listedView(racine, list, {{}, {}, {}, {}, {"reportWritten"}, nullptr})));
+  EXPECT_EQ("gprof's output names no function nobody", refusal([&] {
+              listedView(racine, list, {{}, {}, {}, {"nobody"}, {}, nullptr});
+            }));
+  EXPECT_EQ("main routine\nracineCarre routine\nmain -> racineCarre\n",
+            shown(racine, listedView(racine, list, {60, {}, {}, {}, {}, nullptr})));
+  const Profile overloads = read(fixture("overloads.txt"));
+  std::istringstream in("program overloads\nroutine main\nroutine f\n");
+  const FunctionList overloaded = readFunctionList(in, "overloads.functions");
+  EXPECT_EQ("main routine\nf(int) routine\nf(double) routine\nmain -> f(int)\n",
+            shown(overloads, listedView(overloads, overloaded)));
+}
+
+// Tests that a profile that names none of the list's functions but main, or
+// names them mangled, is an error that says so, where it would give an
+// empty picture.
+TEST(ListedRefusalTest, RefusesMangledAndForeignProfiles) {
+  const FunctionList list = racinesList();
+  const Profile mangled = read(fixture("no-demangle.txt"));
+  EXPECT_EQ(
+      "gprof's output names functions in their mangled form (as _Z14racineCarreTabPKii): run "
+      "gprof without --no-demangle",
+      refusal([&] { listedView(mangled, list); }));
+  const Profile foreign =
+      read(callGraph("                0.00    0.00       3/3           main [1]\n"
+                     "[2]     77.5    1.00    0.00       3         burn(long) [2]\n"));
+  EXPECT_EQ(
+      "gprof's output names none of the listed functions but main: it is another program's "
+      "profile",
+      refusal([&] { listedView(foreign, list); }));
+}
+
+// Tests that a list names its program, and that a line that is none of its
+// three kinds is an error naming it.
+TEST(ReadFunctionListTest, ReadsTheProgramAndRefusesAnUnknownLine) {
+  EXPECT_EQ("racine", racinesList().program);
+  std::istringstream in("program racine\n\nroutine main\r\nroutine\n");
+  EXPECT_EQ(R"(racine.functions, line 4: not "routine NAME", "helper NAME" or "program NAME")",
+            refusal([&] { readFunctionList(in, "racine.functions"); }));
+}
+
+}  // namespace

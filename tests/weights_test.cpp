@@ -1,0 +1,218 @@
+// weights_test.cpp: tests of what call-graph weighs a profile by: time, or
+// calls when gprof sampled none; the flow of the cost through a cycle; and
+// the calls that gprof gives no time.
+
+#include "weights.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gprof_output.h"
+
+namespace {
+
+// main calls x once; x and y call each other (x calls y twice, y calls x
+// once), and y calls z four times.
+const std::string cycleByCalls = callGraph(
+    "[2]      0.0    0.00    0.00       1+3       <cycle 1 as a whole> [2]\n"
+    "                0.00    0.00       2             x <cycle 1> [3]\n"
+    "                0.00    0.00       2             y <cycle 1> [4]\n"
+    "-----------------------------------------------\n"
+    "                                   1             y <cycle 1> [4]\n"
+    "                0.00    0.00       1/1           main [1]\n"
+    "[3]      0.0    0.00    0.00       2         x <cycle 1> [3]\n"
+    "-----------------------------------------------\n"
+    "                                   2             x <cycle 1> [3]\n"
+    "[4]      0.0    0.00    0.00       2         y <cycle 1> [4]\n"
+    "-----------------------------------------------\n"
+    "                0.00    0.00       4/4           y <cycle 1> [4]\n"
+    "[5]      0.0    0.00    0.00       4         z [5]\n"
+    "-----------------------------------------------\n");
+
+// Two seconds sampled. main (0.20 s of its own) enters a cycle at e, which
+// keeps nothing and calls m; m (0.20 s) calls i and, back, e; i (0.40 s)
+// calls m back, and out (1.20 s), the way out of the cycle.
+const std::string cycleByTime = callGraph(
+    "                                                 <spontaneous>\n"
+    "[1]    100.0    0.20    1.80                 main [1]\n"
+    "                0.00    1.80       4/4           e <cycle 1> [3]\n"
+    "-----------------------------------------------\n"
+    "[2]     90.0    0.60    1.20       4+75      <cycle 1 as a whole> [2]\n"
+    "                0.00    0.00      14             e <cycle 1> [3]\n"
+    "                0.20    0.00      45             m <cycle 1> [4]\n"
+    "                0.40    1.20      20             i <cycle 1> [5]\n"
+    "-----------------------------------------------\n"
+    "                                  10             m <cycle 1> [4]\n"
+    "                0.00    1.80       4/4           main [1]\n"
+    "[3]      0.0    0.00    0.00      14         e <cycle 1> [3]\n"
+    "                                  40             m <cycle 1> [4]\n"
+    "-----------------------------------------------\n"
+    "                                  40             e <cycle 1> [3]\n"
+    "                                   5             i <cycle 1> [5]\n"
+    "[4]     10.0    0.20    0.00      45         m <cycle 1> [4]\n"
+    "                                  20             i <cycle 1> [5]\n"
+    "                                  10             e <cycle 1> [3]\n"
+    "-----------------------------------------------\n"
+    "                                  20             m <cycle 1> [4]\n"
+    "[5]     80.0    0.40    1.20      20         i <cycle 1> [5]\n"
+    "                1.20    0.00      10/10          out [6]\n"
+    "                                   5             m <cycle 1> [4]\n"
+    "-----------------------------------------------\n"
+    "                1.20    0.00      10/10          i <cycle 1> [5]\n"
+    "[6]     60.0    1.20    0.00      10         out [6]\n"
+    "-----------------------------------------------\n",
+    "for 0.50% of 2.00 seconds");
+
+// Each function's total, or each arc's weight, by gprof's name.
+std::map<std::string, double> totals(const Profile &profile, const Weights &weights) {
+  std::map<std::string, double> byName;
+  for (std::size_t f = 0; f < profile.functions.size(); ++f) {
+    byName[std::string(profile.functions[f].name)] = weights.total[f];
+  }
+  return byName;
+}
+
+std::map<std::string, double> arcWeights(const Profile &profile, const Weights &weights) {
+  std::map<std::string, double> byArc;
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    const Arc &arc = profile.arcs[a];
+    byArc[std::string(profile.functions[arc.caller].name) + "->" +
+          std::string(profile.functions[arc.callee].name)] = weights.arcs[a];
+  }
+  return byArc;
+}
+
+// Expects the weights by name to be those given, to a millionth of a per cent.
+void expectNear(const std::map<std::string, double> &expected,
+                const std::map<std::string, double> &actual) {
+  ASSERT_EQ(expected.size(), actual.size());
+  for (const auto &[name, weight] : expected) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(actual.contains(name));
+    EXPECT_NEAR(weight, actual.at(name), 1e-6);
+  }
+}
+
+/* -------------------------------- By calls -------------------------------- */
+
+// Tests that, without time, each call costs one, and a callee's cost goes to
+// its callers in proportion to their calls: c's 4 go 3 to a and 1 to b.
+TEST(WeighTest, ByCallsSharesACalleesCostAmongItsCallers) {
+  const Profile profile = read(diamond);
+  const Weights weights = weigh(profile);
+  EXPECT_TRUE(weights.byCalls);
+  EXPECT_DOUBLE_EQ(7, weights.program);
+  const double call = 100.0 / 7;
+  expectNear({{"main", 7 * call}, {"a", 5 * call}, {"b", 2 * call}, {"c", 4 * call}},
+             totals(profile, weights));
+  expectNear({{"main->a", 5 * call}, {"main->b", 2 * call}, {"a->c", 3 * call}, {"b->c", call}},
+             arcWeights(profile, weights));
+}
+
+// Tests that, by calls, a cycle's 8 (its members' 4 calls and z's 4) flow in
+// at x, which keeps its 2 calls and passes 6 to y; y's call back to x, half
+// of x's calls, carries half of x.
+TEST(WeighTest, ByCallsFollowsTheCostThroughACycle) {
+  const Profile profile = read(cycleByCalls);
+  const Weights weights = weigh(profile);
+  EXPECT_DOUBLE_EQ(8, weights.program);
+  expectNear({{"main", 100}, {"x", 100}, {"y", 75}, {"z", 50}}, totals(profile, weights));
+  expectNear({{"main->x", 100}, {"x->y", 75}, {"y->x", 50}, {"y->z", 50}},
+             arcWeights(profile, weights));
+}
+
+// Tests the edges of weighing by calls: a function that gprof counts 3 calls
+// of, one of them from main and the rest from callers it does not know, costs
+// main a third; a function's 5 calls of itself beside its 2 from others
+// carry five sevenths of it; an arc of no calls carries nothing.
+TEST(WeighTest, ByCallsSharesWhatGprofCounts) {
+  const Profile profile =
+      read(callGraph("                                                 <spontaneous>\n"
+                     "[1]      0.0    0.00    0.00                 main [1]\n"
+                     "                0.00    0.00       1/3           f [2]\n"
+                     "                0.00    0.00       0/2           g [3]\n"
+                     "-----------------------------------------------\n"
+                     "                0.00    0.00       1/3           main [1]\n"
+                     "[2]      0.0    0.00    0.00       3         f [2]\n"
+                     "-----------------------------------------------\n"
+                     "                                   5             g [3]\n"
+                     "                0.00    0.00       0/2           main [1]\n"
+                     "[3]      0.0    0.00    0.00       2+5       g [3]\n"
+                     "                                   5             g [3]\n"
+                     "-----------------------------------------------\n"));
+  const Weights weights = weigh(profile);
+  // Each call costs one: f's 3 and g's 7 make the program's 10.
+  EXPECT_DOUBLE_EQ(10, weights.program);
+  expectNear({{"main", 10}, {"f", 30}, {"g", 70}}, totals(profile, weights));
+  expectNear({{"main->f", 10}, {"main->g", 0}, {"g->g", 50}}, arcWeights(profile, weights));
+}
+
+/* -------------------------------- By time --------------------------------- */
+
+// Tests the flow through a cycle worked out by hand: main's 90% enter at e,
+// which keeps nothing and passes it all to m; m keeps its 10% and passes 80%
+// to i, which keeps 80%, sending 60% out to out. The calls back carry their
+// share of their callee's calls: m's 10 of e's 14, i's 5 of m's 45.
+TEST(WeighTest, ByTimeFollowsTheTimeThroughACycle) {
+  const Profile profile = read(cycleByTime);
+  const Weights weights = weigh(profile);
+  EXPECT_FALSE(weights.byCalls);
+  EXPECT_DOUBLE_EQ(2, weights.program);
+  EXPECT_EQ(std::vector<double>{90}, weights.cycles);
+  expectNear({{"main", 100}, {"e", 90}, {"m", 90}, {"i", 80}, {"out", 60}},
+             totals(profile, weights));
+  expectNear({{"main->e", 90},
+              {"e->m", 90},
+              {"m->i", 80},
+              {"m->e", 90.0 * 10 / 14},
+              {"i->m", 90.0 * 5 / 45},
+              {"i->out", 60}},
+             arcWeights(profile, weights));
+  std::map<std::string, bool> estimated;
+  for (std::size_t f = 0; f < profile.functions.size(); ++f) {
+    estimated[std::string(profile.functions[f].name)] = weights.estimatedTotal[f];
+  }
+  EXPECT_EQ((std::map<std::string, bool>{
+                {"main", false}, {"e", true}, {"m", true}, {"i", true}, {"out", false}}),
+            estimated);
+}
+
+// Tests that gprof's per cents, not its seconds rounded to 10 ms, weigh a
+// sampled run, and that what flows into a cycle is never more than the
+// cycle: even and odd each take 0.13 s of the cycle's 0.25 from main, half of
+// gprof's 72.4% as a whole, and odd keeps more, the 36.4% that gprof measures
+// of it. A function's calls to itself share its total with the calls from
+// others.
+TEST(WeighTest, ByTimeTakesGprofsPerCents) {
+  const Profile profile = read(fixture("cycles.txt"));
+  const Weights weights = weigh(profile);
+  const std::map<std::string, double> functionTotals = totals(profile, weights);
+  EXPECT_DOUBLE_EQ(100.16, functionTotals.at("burn"));
+  EXPECT_DOUBLE_EQ(27.6, functionTotals.at("fact"));
+  EXPECT_DOUBLE_EQ(36.4, functionTotals.at("odd"));
+  EXPECT_DOUBLE_EQ(72.4 / 2, functionTotals.at("even"));
+  const std::map<std::string, double> arcs = arcWeights(profile, weights);
+  EXPECT_DOUBLE_EQ(100 * 0.13 / 0.35, arcs.at("main->odd"));
+  EXPECT_DOUBLE_EQ(27.6 * 5000 / 8000, arcs.at("fact->fact"));
+  EXPECT_DOUBLE_EQ(36.4 * 7540 / 10540, arcs.at("even->odd"));
+}
+
+// Tests that an arc that gprof rounds to 0.00 s carries its share of its
+// callee's calls, and no more than its caller: length's 1.51% is shared by
+// eight callers, each of 0.2% or less in gprof's call graph.
+TEST(WeighTest, ArcsOfNoTimeCarryTheirShareOfTheCalleesCalls) {
+  const Profile profile = read(fixture("engine.txt"));
+  const Weights weights = weigh(profile);
+  EXPECT_DOUBLE_EQ(1.33, weights.program);
+  const std::map<std::string, double> arcs = arcWeights(profile, weights);
+  EXPECT_DOUBLE_EQ(std::min(0.2, 1.51 * 1000 / 6601), arcs.at("openDatabase->length"));
+  EXPECT_DOUBLE_EQ(0.0, arcs.at("parseArguments->length"));
+  EXPECT_DOUBLE_EQ(0.2, arcs.at("main->openDatabase"));
+  EXPECT_DOUBLE_EQ(100 * 1.31 / 1.33, arcs.at("main->execute"));
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// adjacency.h: a profile's arcs grouped by a node of each (its caller, its
+// callee, or the cycle of either), which the weighing, the choice and the
+// comparison walk or search.
+#ifndef ADJACENCY_H
+#define ADJACENCY_H
+
+#include <cstddef>
+#include <numeric>
+#include <vector>
+
+#include "gprof_reader.h"
+
+// Positions of arcs, grouped by node: those of node n are
+// arcs[starts[n]] to arcs[starts[n + 1] - 1].
+struct Adjacency {
+  std::vector<std::size_t> starts;  // per node, and one past the last
+  std::vector<std::size_t> arcs;
+
+  [[nodiscard]] std::size_t size() const { return starts.size() - 1; }
+};
+
+// `arcs` grouped by the node, from 0 to `nodes` - 1, that `nodeOf` gives
+// each, those of one node kept in their order: a counting sort, in time
+// linear in the arcs and the nodes.
+template <typename NodeOf>
+Adjacency grouped(const std::vector<std::size_t> &arcs, std::size_t nodes, NodeOf nodeOf) {
+  Adjacency graph{std::vector<std::size_t>(nodes + 1, 0), std::vector<std::size_t>(arcs.size())};
+  for (const std::size_t a : arcs) {
+    ++graph.starts[nodeOf(a) + 1];
+  }
+  std::partial_sum(graph.starts.begin(), graph.starts.end(), graph.starts.begin());
+  std::vector<std::size_t> next(graph.starts.begin(), graph.starts.end() - 1);
+  for (const std::size_t a : arcs) {
+    graph.arcs[next[nodeOf(a)]++] = a;
+  }
+  return graph;
+}
+
+// The arcs of the profile that `keep` keeps, grouped by the node that `from`
+// gives each.
+template <typename Keep, typename FromNode>
+Adjacency adjacency(const Profile &profile, std::size_t nodes, Keep keep, FromNode from) {
+  std::vector<std::size_t> kept;
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    if (keep(profile.arcs[a])) {
+      kept.push_back(a);
+    }
+  }
+  return grouped(kept, nodes, [&](std::size_t a) { return from(profile.arcs[a]); });
+}
+
+#endif

@@ -1,0 +1,316 @@
+// choice.cpp: the choice of what call-graph draws of a profile, and the
+// names that it draws.
+
+#include "choice.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+
+#include "adjacency.h"
+#include "function_names.h"
+
+/* ================================= Choice ================================= */
+
+FunctionList readFunctionList(std::istream &in, const std::string &source) {
+  FunctionList list;
+  std::size_t number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    if (line.ends_with('\r')) {
+      line.pop_back();
+    }
+    const std::size_t blank = line.find(' ');
+    const std::string role = line.substr(0, blank);
+    if (line.empty()) {
+      continue;
+    }
+    if (blank == std::string::npos || blank + 1 == line.size() ||
+        (role != "routine" && role != "helper" && role != "program")) {
+      throw ProfileError(source + ", line " + std::to_string(number) +
+                         R"(: not "routine NAME", "helper NAME" or "program NAME")");
+    }
+    if (role == "program") {
+      list.program = line.substr(blank + 1);
+    } else {
+      list.functions.push_back(
+          {line.substr(blank + 1), role == "routine" ? Role::routine : Role::helper});
+    }
+  }
+  if (in.bad()) {
+    throw ProfileError(source + " could not be read to its end");
+  }
+  return list;
+}
+
+namespace {
+
+// Per function, whether one of the named ones reaches it along the arcs
+// (forward from caller to callee, or backward); a named one reaches itself.
+std::vector<bool> reached(const Profile &profile, const std::vector<bool> &named, bool forward) {
+  const auto anyArc = [](const Arc &) { return true; };
+  const Adjacency out =
+      forward ? adjacency(profile, named.size(), anyArc, [](const Arc &arc) { return arc.caller; })
+              : adjacency(profile, named.size(), anyArc, [](const Arc &arc) { return arc.callee; });
+  std::vector<bool> seen = named;
+  std::vector<std::size_t> waiting;
+  for (std::size_t f = 0; f < named.size(); ++f) {
+    if (named[f]) {
+      waiting.push_back(f);
+    }
+  }
+  while (!waiting.empty()) {
+    const std::size_t f = waiting.back();
+    waiting.pop_back();
+    for (std::size_t i = out.starts[f]; i < out.starts[f + 1]; ++i) {
+      const Arc &arc = profile.arcs[out.arcs[i]];
+      const std::size_t next = forward ? arc.callee : arc.caller;
+      if (!seen[next]) {
+        seen[next] = true;
+        waiting.push_back(next);
+      }
+    }
+  }
+  return seen;
+}
+
+// Per function, whether one of `wanted` names it, by gprof's name or a
+// picture's. Throws ProfileError for a name that names none.
+std::vector<bool> namedBy(const std::vector<std::string> &wanted, const Profile &profile) {
+  std::vector<bool> named(profile.functions.size(), false);
+  for (const std::string &name : wanted) {
+    bool found = false;
+    for (std::size_t f = 0; f < named.size(); ++f) {
+      if (isNameOf(name, profile.functions[f])) {
+        named[f] = true;
+        found = true;
+      }
+    }
+    if (!found) {
+      throw ProfileError("gprof's output names no function " + name.substr(0, 200));
+    }
+  }
+  return named;
+}
+
+// Per function, whether it is drawn at all: whether --root's and --leaf's
+// functions reach it (all are, without them); and whether one of them names
+// it.
+struct Scope {
+  std::vector<bool> inScope;
+  std::vector<bool> named;
+};
+
+Scope scopeOf(const Profile &profile, const ViewOptions &options) {
+  const std::size_t functions = profile.functions.size();
+  Scope scope{std::vector<bool>(functions, true), std::vector<bool>(functions, false)};
+  for (const auto &[wanted, forward] :
+       {std::pair(&options.roots, true), std::pair(&options.leaves, false)}) {
+    if (wanted->empty()) {
+      continue;
+    }
+    const std::vector<bool> named = namedBy(*wanted, profile);
+    const std::vector<bool> reach = reached(profile, named, forward);
+    for (std::size_t f = 0; f < functions; ++f) {
+      scope.inScope[f] = scope.inScope[f] && reach[f];
+      scope.named[f] = scope.named[f] || named[f];
+    }
+  }
+  return scope;
+}
+
+// Per function, the arc from its heaviest caller in scope (by weight, then
+// calls); the number of arcs for a function with none.
+std::vector<std::size_t> heaviestCallers(const Profile &profile, const Weights &weights,
+                                         const std::vector<bool> &inScope) {
+  const std::size_t none = profile.arcs.size();
+  std::vector<std::size_t> heaviest(profile.functions.size(), none);
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    const Arc &arc = profile.arcs[a];
+    if (arc.caller == arc.callee || !inScope[arc.caller]) {
+      continue;
+    }
+    const std::size_t best = heaviest[arc.callee];
+    if (best == none || std::pair(weights.arcs[a], arc.count) >
+                            std::pair(weights.arcs[best], profile.arcs[best].count)) {
+      heaviest[arc.callee] = a;
+    }
+  }
+  return heaviest;
+}
+
+// The view of a list's functions: those of the profile that it names, in
+// its order, and the arcs between them, by caller then callee in that order.
+View listedView(const Profile &profile, const FunctionList &list, const Scope &scope) {
+  View view;
+  view.roles.resize(profile.functions.size());
+  std::vector<std::size_t> rankOf(profile.functions.size(), list.functions.size());
+  for (std::size_t f = 0; f < profile.functions.size(); ++f) {
+    const Function &function = profile.functions[f];
+    const auto listed =
+        std::find_if(list.functions.begin(), list.functions.end(),
+                     [&](const ListedFunction &entry) { return isNameOf(entry.name, function); });
+    if (listed != list.functions.end() && scope.inScope[f]) {
+      rankOf[f] = static_cast<std::size_t>(listed - list.functions.begin());
+      view.roles[f] = listed->role;
+      view.functions.push_back(f);
+    }
+  }
+  const bool ownFound =
+      std::any_of(view.functions.begin(), view.functions.end(),
+                  [&](std::size_t f) { return profile.functions[f].name != "main"; });
+  if (!ownFound) {
+    const auto mangled = std::find_if(
+        profile.functions.begin(), profile.functions.end(), [](const Function &function) {
+          return function.name.starts_with("_Z") || function.name.starts_with("__Z");
+        });
+    throw ProfileError(mangled != profile.functions.end()
+                           ? "gprof's output names functions in their mangled form (as " +
+                                 std::string(mangled->name.substr(0, 60)) +
+                                 "): run gprof without --no-demangle"
+                           : "gprof's output names none of the listed functions but main: it is "
+                             "another program's profile");
+  }
+  std::stable_sort(view.functions.begin(), view.functions.end(),
+                   [&](std::size_t a, std::size_t b) { return rankOf[a] < rankOf[b]; });
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    const Arc &arc = profile.arcs[a];
+    if (view.roles[arc.caller] && view.roles[arc.callee]) {
+      view.arcs.push_back(a);
+    }
+  }
+  std::stable_sort(view.arcs.begin(), view.arcs.end(), [&](std::size_t a, std::size_t b) {
+    const Arc &x = profile.arcs[a];
+    const Arc &y = profile.arcs[b];
+    return std::pair(rankOf[x.caller], rankOf[x.callee]) <
+           std::pair(rankOf[y.caller], rankOf[y.callee]);
+  });
+  return view;
+}
+
+}  // namespace
+
+View everyArc(const Profile &profile) {
+  View view;
+  view.functions.resize(profile.functions.size());
+  std::iota(view.functions.begin(), view.functions.end(), 0);
+  view.arcs.resize(profile.arcs.size());
+  std::iota(view.arcs.begin(), view.arcs.end(), 0);
+  return view;
+}
+
+namespace {
+
+// What the thresholds and the limit draw of a whole program: per function,
+// whether it is drawn, and per arc, whether it is drawn whatever its weight
+// (it is a drawn function's heaviest caller's).
+struct Drawn {
+  std::vector<bool> functions;
+  std::vector<bool> keptArcs;
+};
+
+// The candidates drawn, those named first, then the heaviest first, each with
+// its heaviest caller, and that caller's, up to one that is drawn already,
+// has none, or is in the chain already (a cycle's arcs may lead round),
+// while the limit leaves room for the whole chain (0 for no limit); a named
+// one is drawn whatever the limit. A chain longer than the limit leaves room
+// for is not followed to its end.
+Drawn drawnWithCallers(const Profile &profile, const Weights &weights, const Scope &scope,
+                       const std::vector<bool> &candidate, std::size_t limit) {
+  std::vector<std::size_t> order;
+  for (std::size_t f = 0; f < candidate.size(); ++f) {
+    if (candidate[f]) {
+      order.push_back(f);
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    return std::pair(scope.named[x], weights.total[x]) >
+           std::pair(scope.named[y], weights.total[y]);
+  });
+  const std::vector<std::size_t> heaviest = heaviestCallers(profile, weights, scope.inScope);
+  const std::size_t noArc = profile.arcs.size();
+  Drawn drawn{std::vector<bool>(candidate.size(), false),
+              std::vector<bool>(profile.arcs.size(), false)};
+  std::vector<std::size_t> chain;
+  std::vector<std::size_t> chainOf(candidate.size(), candidate.size());
+  std::size_t count = 0;
+  for (const std::size_t f : order) {
+    const bool unlimited = limit == 0 || scope.named[f];
+    chain.clear();
+    for (std::size_t g = f; !drawn.functions[g] && chainOf[g] != f;) {
+      chainOf[g] = f;
+      chain.push_back(g);
+      if (heaviest[g] == noArc || !(unlimited || count + chain.size() <= limit)) {
+        break;
+      }
+      g = profile.arcs[heaviest[g]].caller;
+    }
+    if (!unlimited && count + chain.size() > limit) {
+      continue;
+    }
+    for (const std::size_t g : chain) {
+      drawn.functions[g] = true;
+    }
+    for (const std::size_t g : chain) {
+      if (heaviest[g] != noArc && drawn.functions[profile.arcs[heaviest[g]].caller]) {
+        drawn.keptArcs[heaviest[g]] = true;
+      }
+    }
+    count += chain.size();
+  }
+  return drawn;
+}
+
+// The view's names: one for each drawn function, none of them alike.
+void nameDrawn(const Profile &profile, View &view) {
+  view.names.resize(profile.functions.size());
+  const std::vector<std::string> shown = distinctNames(profile, view.functions);
+  for (std::size_t i = 0; i < view.functions.size(); ++i) {
+    view.names[view.functions[i]] = shown[i];
+  }
+}
+
+}  // namespace
+
+View chooseView(const Profile &profile, const Weights &weights, const ViewOptions &options) {
+  const bool whole = options.list == nullptr;
+  View view;
+  view.nodeThreshold = options.nodeThreshold.value_or(whole ? 0.5 : 0);
+  view.edgeThreshold = options.edgeThreshold.value_or(whole ? 0.1 : 0);
+  view.maxFunctions = options.maxFunctions.value_or(whole ? 80 : 0);
+  const Scope scope = scopeOf(profile, options);
+  const std::size_t functions = profile.functions.size();
+  std::vector<bool> candidate(functions, false);
+  for (std::size_t f = 0; f < functions; ++f) {
+    candidate[f] = scope.inScope[f] && (scope.named[f] || weights.total[f] >= view.nodeThreshold);
+  }
+  const auto drawnArc = [&](std::size_t a, const std::vector<bool> &drawn) {
+    const Arc &arc = profile.arcs[a];
+    return drawn[arc.caller] && drawn[arc.callee] && weights.arcs[a] >= view.edgeThreshold;
+  };
+  if (!whole) {
+    const View listed = listedView(profile, *options.list, scope);
+    view.roles = listed.roles;
+    std::copy_if(listed.functions.begin(), listed.functions.end(),
+                 std::back_inserter(view.functions), [&](std::size_t f) { return candidate[f]; });
+    std::copy_if(listed.arcs.begin(), listed.arcs.end(), std::back_inserter(view.arcs),
+                 [&](std::size_t a) { return drawnArc(a, candidate); });
+    nameDrawn(profile, view);
+    return view;
+  }
+  const Drawn drawn = drawnWithCallers(profile, weights, scope, candidate, view.maxFunctions);
+  for (std::size_t f = 0; f < functions; ++f) {
+    if (drawn.functions[f]) {
+      view.functions.push_back(f);
+    }
+    view.leftOut += candidate[f] && !drawn.functions[f] ? 1U : 0U;
+  }
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    if (drawnArc(a, drawn.functions) ||
+        (drawn.keptArcs[a] && drawn.functions[profile.arcs[a].callee])) {
+      view.arcs.push_back(a);
+    }
+  }
+  nameDrawn(profile, view);
+  return view;
+}
