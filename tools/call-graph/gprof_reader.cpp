@@ -192,24 +192,17 @@ constexpr std::string_view cycleMark = " <cycle ";
 constexpr std::string_view wholeCycleStart = "<cycle ";
 constexpr std::string_view wholeCycleEnd = " as a whole>";
 
-/* ============================== Table lines =============================== */
+/* =============================== Table rows =============================== */
 
-// What a line names: a function, or a whole cycle, with its index.
-struct Named {
-  std::string_view name;
-  std::optional<std::uint64_t> cycle;
-  bool wholeCycle = false;
-  std::uint64_t index = 0;
-};
-
-// One line of the table, and the errors that name it.
-class TableLine {
+// A line of the table, by its number and text, for the errors that quote it.
+class QuotedLine {
  public:
-  TableLine(std::size_t number, std::string_view text) : number_(number), text_(text) {}
+  QuotedLine(std::size_t number, std::string_view text) : number_(number), text_(text) {}
 
-  // Throws the error for this line, which `what`. A long line is quoted in
-  // part, and control characters as '?', so that the message stays one line.
-  [[noreturn]] void fail(std::string_view what) const {
+  // Throws ProfileError, saying that this line `fault` ("has no function
+  // name"), and quoting it: in part when it is long, and with control
+  // characters as '?', so that the message stays one line.
+  [[noreturn]] void fail(std::string_view fault) const {
     constexpr std::size_t shownLength = 80;
     std::string shown(text_.substr(0, shownLength));
     std::replace_if(
@@ -217,7 +210,7 @@ class TableLine {
         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }, '?');
     shown += text_.size() > shownLength ? "..." : "";
     throw ProfileError("line " + std::to_string(number_) + " of gprof's output " +
-                       std::string(what) + ": \"" + shown + "\"");
+                       std::string(fault) + ": \"" + shown + "\"");
   }
 
   [[noreturn]] void failMalformed() const {
@@ -239,225 +232,344 @@ class TableLine {
     return value;
   }
 
-  // The field "N" or "N+M" as its two counts (M is 0 when left out).
-  [[nodiscard]] std::pair<std::uint64_t, std::uint64_t> calls(std::string_view field) const {
-    const std::size_t plus = field.find('+');
-    if (plus == std::string_view::npos) {
-      return {count(field), 0};
-    }
-    return {count(field.substr(0, plus)), count(field.substr(plus + 1))};
-  }
-
-  // The name and index of "NAME [INDEX]", the rest of a line. The name is
-  // demangled text: not empty, with no control characters, and never two
-  // blanks in a row, which is how two lines glued into one show. It may
-  // hold brackets of its own, and end with " <cycle N>".
-  [[nodiscard]] Named named(std::string_view rest) const {
-    rest = trimmedStart(rest);
-    if (rest.starts_with('[')) {
-      fail("has no function name");
-    }
-    // The index is the digits before the closing bracket (found from the
-    // end: a name's own brackets come before).
-    if (!rest.ends_with(']')) {
-      failMalformed();
-    }
-    std::size_t digits = rest.size() - 1;
-    while (digits > 0 && isDigit(rest[digits - 1])) {
-      --digits;
-    }
-    if (digits < 2 || rest.substr(digits - 2, 2) != " [") {
-      failMalformed();
-    }
-    Named named{rest.substr(0, digits - 2), std::nullopt, false,
-                count(rest.substr(digits, rest.size() - digits - 1))};
-    const std::string_view name = named.name;
-    // Most names hold no byte below '!' nor DEL, and are passed over at once.
-    const auto unusual = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; };
-    bool gprofs = !name.empty() && !isBlank(name.front());
-    for (const auto *at = std::find_if(name.begin(), name.end(), unusual);
-         gprofs && at != name.end(); at = std::find_if(at + 1, name.end(), unusual)) {
-      gprofs = *at == ' ' && (at + 1 == name.end() || at[1] != ' ');
-    }
-    if (!gprofs) {
-      fail("has no function name, or one that is not gprof's");
-    }
-    if (!name.ends_with('>')) {
-      return named;
-    }
-    if (name.starts_with(wholeCycleStart) && name.ends_with(wholeCycleEnd)) {
-      named.wholeCycle = true;
-      named.cycle = count(name.substr(wholeCycleStart.size(),
-                                      name.size() - wholeCycleStart.size() - wholeCycleEnd.size()));
-    } else if (const std::size_t mark = name.rfind(cycleMark);
-               mark != std::string_view::npos && mark > 0) {
-      named.name = name.substr(0, mark);
-      named.cycle =
-          count(name.substr(mark + cycleMark.size(), name.size() - mark - cycleMark.size() - 1));
-    }
-    return named;
-  }
-
  private:
   std::size_t number_;
   std::string_view text_;
 };
 
-/* ================================= Blocks ================================= */
-
-// What an index stands for: a function, or a whole cycle, at its position.
-struct Indexed {
-  bool wholeCycle;
-  std::size_t at;
+// What a line names: a function, or a whole cycle, and its index.
+struct IndexedName {
+  std::string_view name;
+  std::optional<std::uint64_t> cycle;
+  bool wholeCycle = false;
+  std::uint64_t index = 0;
 };
 
-// Reads the table's lines into the profile, a block at a time: its callers'
-// arcs wait for the block's own line, which names their callee.
+// One line of the table as gprof prints it, read but not placed in its block.
+struct TableRow {
+  enum class Kind {
+    // "-----": the end of a block.
+    blockEnd,
+    // "<spontaneous>": the callers of a function that gprof does not know.
+    spontaneous,
+    // "[8]  0.0  0.00  0.00  24+3  racineCarre(int) [8]": a block's own line,
+    // of a function or of "<cycle 1 as a whole>".
+    own,
+    // "0.00  0.00  2/24  main [6]": a caller before the block's own line and
+    // a callee after it; "0.00  0.13  10540  odd <cycle 1> [4]", a member of
+    // a whole cycle; "7540  even <cycle 1> [5]", a call inside a cycle or
+    // from a function to itself, which carries no time of its own.
+    other,
+  };
+  Kind kind = Kind::other;
+  IndexedName named;
+  // An own line's "% time", self and children seconds, and calls: N and M
+  // of "N+M", or nothing where gprof gives none.
+  double percent = 0;
+  double self = 0;
+  double children = 0;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> calls;
+  // Another line's count, its time where it gives one (self and children),
+  // and whether the count is one of the callee's total ("2/24").
+  std::uint64_t count = 0;
+  std::optional<double> time;
+  bool ofTotal = false;
+};
+
+// The name and index of "NAME [INDEX]", the rest of a line. The name is
+// demangled text: not empty, with no control characters, and never two
+// blanks in a row, which is how two lines glued into one show. It may hold
+// brackets of its own, and end with " <cycle N>".
+IndexedName indexedName(const QuotedLine &line, std::string_view rest) {
+  rest = trimmedStart(rest);
+  if (rest.starts_with('[')) {
+    line.fail("has no function name");
+  }
+  // The index is the digits before the closing bracket (found from the end:
+  // a name's own brackets come before).
+  if (!rest.ends_with(']')) {
+    line.failMalformed();
+  }
+  std::size_t digits = rest.size() - 1;
+  while (digits > 0 && isDigit(rest[digits - 1])) {
+    --digits;
+  }
+  if (digits < 2 || rest.substr(digits - 2, 2) != " [") {
+    line.failMalformed();
+  }
+  IndexedName named{rest.substr(0, digits - 2), std::nullopt, false,
+                    line.count(rest.substr(digits, rest.size() - digits - 1))};
+  const std::string_view name = named.name;
+  // Most names hold no byte below '!' nor DEL, and are passed over at once.
+  const auto unusual = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; };
+  bool likeGprofs = !name.empty() && !isBlank(name.front());
+  for (const auto *at = std::find_if(name.begin(), name.end(), unusual);
+       likeGprofs && at != name.end(); at = std::find_if(at + 1, name.end(), unusual)) {
+    likeGprofs = *at == ' ' && (at + 1 == name.end() || at[1] != ' ');
+  }
+  if (!likeGprofs) {
+    line.fail("has no function name, or one that is not gprof's");
+  }
+  if (!name.ends_with('>')) {
+    return named;
+  }
+  if (name.starts_with(wholeCycleStart) && name.ends_with(wholeCycleEnd)) {
+    named.wholeCycle = true;
+    named.cycle = line.count(name.substr(
+        wholeCycleStart.size(), name.size() - wholeCycleStart.size() - wholeCycleEnd.size()));
+  } else if (const std::size_t mark = name.rfind(cycleMark);
+             mark != std::string_view::npos && mark > 0) {
+    named.name = name.substr(0, mark);
+    named.cycle =
+        line.count(name.substr(mark + cycleMark.size(), name.size() - mark - cycleMark.size() - 1));
+  }
+  return named;
+}
+
+// The field "N" or "N+M" as its two counts (M is 0 when left out).
+std::pair<std::uint64_t, std::uint64_t> callsOf(const QuotedLine &line, std::string_view field) {
+  const std::size_t plus = field.find('+');
+  if (plus == std::string_view::npos) {
+    return {line.count(field), 0};
+  }
+  return {line.count(field.substr(0, plus)), line.count(field.substr(plus + 1))};
+}
+
+// An own line: "[8]" in `index`, then its fields in `rest`.
+TableRow ownRow(const QuotedLine &line, std::string_view index, std::string_view rest) {
+  TableRow row;
+  row.kind = TableRow::Kind::own;
+  const std::optional<double> percent = decimal(nextField(rest));
+  const std::optional<double> self = decimal(nextField(rest));
+  const std::optional<double> children = decimal(nextField(rest));
+  if (!percent || !self || !children) {
+    line.failMalformed();
+  }
+  row.percent = *percent;
+  row.self = *self;
+  row.children = *children;
+  std::string_view afterCalls = rest;
+  const std::string_view calls = nextField(afterCalls);
+  if (isCallsField(calls)) {
+    row.calls = callsOf(line, calls);
+    rest = afterCalls;
+  }
+  row.named = indexedName(line, rest);
+  if (!index.ends_with(']') || line.count(index.substr(1, index.size() - 2)) != row.named.index) {
+    line.failMalformed();
+  }
+  return row;
+}
+
+// Another line: its first field in `first`, the others in `rest`. A member
+// of a whole cycle gives its calls from the other members and from itself
+// as "N+M", of which the arc is N.
+TableRow otherRow(const QuotedLine &line, std::string_view first, std::string_view rest) {
+  TableRow row;
+  std::string_view count = first;
+  if (!allDigits(first)) {
+    const std::optional<double> self = decimal(first);
+    const std::optional<double> children = decimal(nextField(rest));
+    count = nextField(rest);
+    if (!self || !children) {
+      line.failMalformed();
+    }
+    row.time = *self + *children;
+    if (const std::size_t slash = count.find('/'); slash != std::string_view::npos) {
+      static_cast<void>(line.count(count.substr(slash + 1)));
+      count = count.substr(0, slash);
+      row.ofTotal = true;
+    } else if (isCallsField(count)) {
+      count = count.substr(0, count.find('+'));
+    }
+  }
+  row.named = indexedName(line, rest);
+  if (row.named.wholeCycle) {
+    line.failMalformed();
+  }
+  row.count = line.count(count);
+  return row;
+}
+
+// The row that `text`, a line of the table with no blanks at either end,
+// holds. Throws ProfileError, quoting the line, for one that gprof does not
+// print.
+TableRow tableRow(const QuotedLine &line, std::string_view text) {
+  // A block's end, a line of dashes, is looked at once: as a field, then as
+  // dashes, it took a thirteenth of the instructions to list the arcs of
+  // bench/call_graph.sh's graph. Dashes before other fields are no field of
+  // gprof's.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return c == '-'; })) {
+    TableRow end;
+    end.kind = TableRow::Kind::blockEnd;
+    return end;
+  }
+  std::string_view rest = text;
+  const std::string_view first = nextField(rest);
+  if (first.starts_with('[')) {
+    return ownRow(line, first, rest);
+  }
+  if (first == "<spontaneous>") {
+    if (!rest.empty()) {
+      line.failMalformed();
+    }
+    TableRow spontaneous;
+    spontaneous.kind = TableRow::Kind::spontaneous;
+    return spontaneous;
+  }
+  return otherRow(line, first, rest);
+}
+
+/* ================================ Indices ================================= */
+
+// What each of gprof's indices stands for: a function, or a whole cycle, at
+// its position. gprof numbers its entries from 1, so that the first 2^20
+// have their places in a vector by number (a map alone took a tenth of the
+// time to list the arcs of bench/call_graph.sh's graph); those beyond, a
+// damaged file's, are kept in a map, so that no index makes the reader hold
+// more than it names.
+class IndexTable {
+ public:
+  struct Entry {
+    bool wholeCycle;
+    std::size_t position;
+  };
+
+  // What `index` stands for, and whether it was new: then it stands for
+  // `fresh`.
+  std::pair<Entry, bool> entryOf(std::uint64_t index, Entry fresh) {
+    constexpr std::size_t nearIndices = std::size_t{1} << 20;
+    if (index >= nearIndices) {
+      const auto [found, added] = far_.try_emplace(index, fresh);
+      return {found->second, added};
+    }
+    // Under 2^20, the index fits a size_t of 32 bits too.
+    const auto near = static_cast<std::size_t>(index);
+    if (near >= near_.size()) {
+      near_.resize(std::min(std::max(2 * near_.size(), near + 1), nearIndices),
+                   Entry{false, unknown});
+    }
+    Entry &entry = near_[near];
+    const bool added = entry.position == unknown;
+    entry = added ? fresh : entry;
+    return {entry, added};
+  }
+
+ private:
+  // The position of an index not seen yet.
+  static constexpr std::size_t unknown = static_cast<std::size_t>(-1);
+  std::vector<Entry> near_;
+  std::unordered_map<std::uint64_t, Entry> far_;
+};
+
+/* ================================= Blocks ================================= */
+
+// Places the table's rows in the profile, a block at a time: the arcs from
+// the block's callers wait, with their callers and counts, until the
+// block's own line names their callee.
 class BlockReader {
  public:
   explicit BlockReader(Profile &profile) : profile_(profile) {}
 
-  // Reads a line of the table, which is not empty and trimmed.
-  void read(const TableLine &line, std::string_view text) {
-    // A block's end, a line of dashes, is looked at once: as a field, then
-    // as dashes, it took a thirteenth of the instructions to list the arcs of
-    // bench/call_graph.sh's graph. Dashes before other fields are no field
-    // of gprof's.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return c == '-'; })) {
-      end(line);
-      return;
-    }
-    std::string_view rest = text;
-    const std::string_view first = nextField(rest);
-    if (first.starts_with('[')) {
-      readOwnLine(line, first, rest);
-    } else if (first == "<spontaneous>") {
-      if (!rest.empty() || state_ != State::callers) {
-        line.failMalformed();
-      }
-      spontaneous_ = true;
-    } else {
-      readOtherLine(line, first, rest);
+  // Places the row that `line` holds in its block.
+  void read(const QuotedLine &line, const TableRow &row) {
+    switch (row.kind) {
+      case TableRow::Kind::blockEnd:
+        end(line);
+        break;
+      case TableRow::Kind::spontaneous:
+        if (place_ != Place::callers) {
+          line.failMalformed();
+        }
+        spontaneous_ = true;
+        break;
+      case TableRow::Kind::own:
+        readOwnRow(line, row);
+        break;
+      case TableRow::Kind::other:
+        readOtherRow(line, row);
+        break;
     }
   }
 
   // Ends the block that the given line closes (the end of the table, when it
   // is not a block's end); it must have had its own line.
-  void end(const TableLine &line) {
-    if (state_ == State::callers && (spontaneous_ || firstWaitingArc_ < profile_.arcs.size())) {
+  void end(const QuotedLine &line) {
+    if (place_ == Place::callers && (spontaneous_ || !callers_.empty())) {
       line.fail("ends a block that has no function line");
     }
-    state_ = State::callers;
+    place_ = Place::callers;
     spontaneous_ = false;
-    firstWaitingArc_ = profile_.arcs.size();
+    callers_.clear();
   }
 
  private:
   // Where a block is: before its own line, after a function's, or after a
   // whole cycle's.
-  enum class State { callers, function, wholeCycle };
+  enum class Place { callers, function, wholeCycle };
 
-  // "[8]  0.0  0.00  0.00  24+3  racineCarre(int) [8]", with no calls when
-  // gprof knows none, or the same line for "<cycle 1 as a whole>".
-  void readOwnLine(const TableLine &line, std::string_view index, std::string_view rest) {
-    if (state_ != State::callers) {
+  // A caller's line, before the callee's own line.
+  struct WaitingArc {
+    std::size_t caller;
+    std::uint64_t count;
+    std::optional<double> time;
+  };
+
+  void readOwnRow(const QuotedLine &line, const TableRow &row) {
+    if (place_ != Place::callers) {
       line.fail("is a second function line in one block");
     }
-    const std::optional<double> percent = decimal(nextField(rest));
-    const std::optional<double> self = decimal(nextField(rest));
-    const std::optional<double> children = decimal(nextField(rest));
-    if (!percent || !self || !children) {
-      line.failMalformed();
-    }
-    std::string_view afterCalls = rest;
-    const std::string_view callsField = nextField(afterCalls);
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> calls;
-    if (isCallsField(callsField)) {
-      calls = line.calls(callsField);
-      rest = afterCalls;
-    }
-    const Named named = line.named(rest);
-    if (!index.ends_with(']') || line.count(index.substr(1, index.size() - 2)) != named.index) {
-      line.failMalformed();
-    }
-    if (named.wholeCycle) {
-      Cycle &cycle = profile_.cycles[cycleAt(line, named)];
-      cycle.self = *self;
-      cycle.children = *children;
-      cycle.totalPercent = *percent;
-      cycle.calls = calls ? calls->first : 0;
-      cycle.internalCalls = calls ? calls->second : 0;
+    const std::uint64_t calls = row.calls ? row.calls->first : 0;
+    const std::uint64_t selfCalls = row.calls ? row.calls->second : 0;
+    if (row.named.wholeCycle) {
+      Cycle &cycle = profile_.cycles[cycleAt(line, row.named)];
+      cycle.self = row.self;
+      cycle.children = row.children;
+      cycle.totalPercent = row.percent;
+      cycle.calls = calls;
+      cycle.internalCalls = selfCalls;
       // Its callers' lines repeat the arcs that its members' blocks give.
-      profile_.arcs.resize(firstWaitingArc_);
-      state_ = State::wholeCycle;
+      callers_.clear();
+      place_ = Place::wholeCycle;
       return;
     }
-    const std::size_t at = functionAt(line, named);
+    const std::size_t at = functionAt(line, row.named);
     Function &function = profile_.functions[at];
     if (function.hasBlock) {
       line.fail("is a second block of the same function");
     }
     function.hasBlock = true;
-    function.self = *self;
-    function.children = *children;
-    function.totalPercent = *percent;
-    function.calls = calls ? std::optional(calls->first) : std::nullopt;
-    function.selfCalls = calls ? calls->second : 0;
+    function.self = row.self;
+    function.children = row.children;
+    function.totalPercent = row.percent;
+    function.calls = row.calls ? std::optional(calls) : std::nullopt;
+    function.selfCalls = selfCalls;
     profile_.totalTime += function.self;
-    for (auto arc = profile_.arcs.begin() + static_cast<std::ptrdiff_t>(firstWaitingArc_);
-         arc != profile_.arcs.end(); ++arc) {
-      arc->callee = at;
+    for (const WaitingArc &arc : callers_) {
+      profile_.arcs.push_back({arc.caller, at, arc.count, arc.time});
     }
-    state_ = State::function;
+    callers_.clear();
+    place_ = Place::function;
   }
 
-  // "0.00  0.00  2/24  main [6]", a caller before the block's own line and a
-  // callee after it; "0.00  0.13  10540  odd <cycle 1> [4]", a member of a
-  // whole cycle; "7540  even <cycle 1> [5]", a call inside a cycle or from a
-  // function to itself, which carries no time of its own.
-  void readOtherLine(const TableLine &line, std::string_view first, std::string_view rest) {
-    std::optional<double> time;
-    std::string_view count = first;
-    if (!allDigits(first)) {
-      const std::optional<double> self = decimal(first);
-      const std::optional<double> children = decimal(nextField(rest));
-      count = nextField(rest);
-      if (!self || !children) {
-        line.failMalformed();
-      }
-      // Only a caller's line gives an arc its time.
-      if (state_ == State::callers) {
-        time = *self + *children;
-      }
-      // A caller's or callee's count is followed by the callee's total.
-      const std::size_t slash = count.find('/');
-      if (slash != std::string_view::npos) {
-        static_cast<void>(line.count(count.substr(slash + 1)));
-        count = count.substr(0, slash);
-      } else if (state_ != State::wholeCycle) {
-        line.failMalformed();
-      } else if (isCallsField(count)) {
-        // A member's calls from the other members, and from itself.
-        count = count.substr(0, count.find('+'));
-      }
-    }
-    const Named named = line.named(rest);
-    if (named.wholeCycle) {
+  void readOtherRow(const QuotedLine &line, const TableRow &row) {
+    // A timed line's count is of the callee's total ("2/24") but in a whole
+    // cycle's block, whose members' lines give theirs alone.
+    if (row.time && !row.ofTotal && place_ != Place::wholeCycle) {
       line.failMalformed();
     }
-    const std::uint64_t calls = line.count(count);
-    const std::size_t at = functionAt(line, named);
-    if (state_ == State::callers) {
-      profile_.arcs.push_back({at, 0, calls, time});
+    const std::size_t at = functionAt(line, row.named);
+    // Only a caller's line gives an arc, and its time.
+    if (place_ == Place::callers) {
+      callers_.push_back({at, row.count, row.time});
     }
   }
 
   // The position of the function that `named` names, made when its index is
   // new. Every line that names an index gives it the same name.
-  std::size_t functionAt(const TableLine &line, const Named &named) {
-    const std::pair<Indexed, bool> entry = entryOf(named.index, {false, profile_.functions.size()});
-    const Indexed indexed = entry.first;
-    if (entry.second) {
+  std::size_t functionAt(const QuotedLine &line, const IndexedName &named) {
+    const auto [entry, added] = indices_.entryOf(named.index, {false, profile_.functions.size()});
+    if (added) {
       Function &function = profile_.functions.emplace_back();
       auto *kept = static_cast<char *>(profile_.names->allocate(named.name.size(), 1));
       std::copy(named.name.begin(), named.name.end(), kept);
@@ -465,53 +577,30 @@ class BlockReader {
       function.index = named.index;
       if (named.cycle) {
         function.cycle = cycleOf(*named.cycle);
-        profile_.cycles[function.cycle].members.push_back(indexed.at);
+        profile_.cycles[function.cycle].members.push_back(entry.position);
       }
-      return indexed.at;
+      return entry.position;
     }
-    if (indexed.wholeCycle) {
+    if (entry.wholeCycle) {
       line.fail("gives a function the index of a cycle");
     }
-    const Function &function = profile_.functions[indexed.at];
+    const Function &function = profile_.functions[entry.position];
     const bool sameCycle = named.cycle ? function.cycle != noCycle &&
                                              profile_.cycles[function.cycle].number == *named.cycle
                                        : function.cycle == noCycle;
     if (function.name != named.name || !sameCycle) {
       line.fail("gives the index of another function a second name");
     }
-    return indexed.at;
+    return entry.position;
   }
 
   // The position of the cycle of a whole cycle's line, which is new.
-  std::size_t cycleAt(const TableLine &line, const Named &named) {
+  std::size_t cycleAt(const QuotedLine &line, const IndexedName &named) {
     const std::size_t at = cycleOf(*named.cycle);
-    if (!entryOf(named.index, {true, at}).second) {
+    if (!indices_.entryOf(named.index, {true, at}).second) {
       line.fail("gives a cycle the index of a function, or a second block");
     }
     return at;
-  }
-
-  // What `index` stands for, and whether it is new: then `fresh`. gprof
-  // numbers its entries from 1, so that the first ones have their places in
-  // a vector by index (a map alone took a tenth of the time to list the arcs
-  // of bench/call_graph.sh's graph); those beyond, a damaged file's, are
-  // kept in a map, so that no index makes the reader hold more than it names.
-  std::pair<Indexed, bool> entryOf(std::uint64_t index, Indexed fresh) {
-    constexpr std::size_t nearIndices = std::size_t{1} << 20;
-    if (index >= nearIndices) {
-      const auto [found, added] = farIndices_.try_emplace(index, fresh);
-      return {found->second, added};
-    }
-    // Under 2^20, the index fits a size_t of 32 bits too.
-    const auto near = static_cast<std::size_t>(index);
-    if (near >= nearIndices_.size()) {
-      nearIndices_.resize(std::min(std::max(2 * nearIndices_.size(), near + 1), nearIndices),
-                          Indexed{false, unknown});
-    }
-    Indexed &entry = nearIndices_[near];
-    const bool added = entry.at == unknown;
-    entry = added ? fresh : entry;
-    return {entry, added};
   }
 
   // The position of cycle `number`, made when it is new.
@@ -524,16 +613,10 @@ class BlockReader {
   }
 
   Profile &profile_;
-  State state_ = State::callers;
+  Place place_ = Place::callers;
   bool spontaneous_ = false;
-  // The arcs from the block's callers, from here to the end of the profile's,
-  // wait for the block's own line.
-  std::size_t firstWaitingArc_ = 0;
-  // What each index stands for (see entryOf), `unknown` for an index not
-  // seen yet.
-  static constexpr std::size_t unknown = static_cast<std::size_t>(-1);
-  std::vector<Indexed> nearIndices_;
-  std::unordered_map<std::uint64_t, Indexed> farIndices_;
+  std::vector<WaitingArc> callers_;
+  IndexTable indices_;
   std::unordered_map<std::uint64_t, std::size_t> cycleByNumber_;
 };
 
@@ -712,12 +795,12 @@ Profile readProfile(std::istream &gprofOutput) {
     if (lines.cutShort()) {
       failCutOff(lines.number());
     }
-    const TableLine line(lines.number(), trimmedEnd(*next));
+    const QuotedLine line(lines.number(), trimmedEnd(*next));
     if (body.empty() || body == "\f" || body == "Index by function name") {
       blocks.end(line);
       part = Part::end;
     } else {
-      blocks.read(line, body);
+      blocks.read(line, tableRow(line, body));
     }
   }
   if (part == Part::flatProfile || part == Part::flatRows) {
