@@ -15,9 +15,11 @@
 // Memory that runs out ends it with one line and status 1 too.
 
 #include <fcntl.h>
+#include <getopt.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -326,23 +328,32 @@ int misused(const std::string &complaint) {
   return 2;
 }
 
-// Mends the file that the arguments name, or says why not, or gives the
-// help, the version or the usage; returns the status to end with.
-int runCommand(const std::vector<std::string> &arguments) {
+// Mends the file that the command line names, or says why not, or gives
+// the help, the version or the usage; returns the status to end with.
+// getopt_long hands every word on in order, whatever POSIXLY_CORRECT says.
+int runCommand(int argc, char **argv) {
+  enum : int { helpWanted = 256, versionWanted };
+  constexpr std::array<option, 3> longOptions = {{
+      {"help", no_argument, nullptr, helpWanted},
+      {"version", no_argument, nullptr, versionWanted},
+      {nullptr, 0, nullptr, 0},
+  }};
   std::vector<std::string> files;
-  bool options = true;
-  for (const std::string &argument : arguments) {
-    if (options && argument == "--") {
-      options = false;
-    } else if (options && argument == "--help") {
+  opterr = 0;
+  for (int letter = 0;
+       argc > 0 && (letter = getopt_long(argc, argv, "-", longOptions.data(), nullptr)) != -1;) {
+    if (letter == 1) {
+      files.emplace_back(optarg);
+    } else if (letter == helpWanted) {
       return print(std::string(usage) + "\n" + std::string(help));
-    } else if (options && argument == "--version") {
+    } else if (letter == versionWanted) {
       return print("mend-gmon (racine) " RACINE_VERSION "\n");
-    } else if (options && argument.size() > 1 && argument[0] == '-') {
-      return misused("unknown option '" + argument + "'");
     } else {
-      files.push_back(argument);
+      return misused("unknown option '" + std::string(argv[optind - 1]) + "'");
     }
+  }
+  for (int word = optind; word < argc; ++word) {
+    files.emplace_back(argv[word]);
   }
   if (files.size() > 1) {
     return misused("one FILE at most");
@@ -356,7 +367,7 @@ int runCommand(const std::vector<std::string> &arguments) {
 // profile, where the line says more, ends it with one line too.
 int main(int argc, char **argv) {
   try {
-    return runCommand(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    return runCommand(argc, argv);
   } catch (const std::bad_alloc &) {
     std::fputs("mend-gmon: out of memory\n", stderr);
     return EXIT_FAILURE;
