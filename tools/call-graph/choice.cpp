@@ -110,9 +110,9 @@ Scope scopeOf(const Profile &profile, const ViewOptions &options) {
       continue;
     }
     const std::vector<bool> named = namedBy(*wanted, profile);
-    const std::vector<bool> reach = reached(profile, named, forward);
+    const std::vector<bool> reachable = reached(profile, named, forward);
     for (std::size_t f = 0; f < functions; ++f) {
-      scope.inScope[f] = scope.inScope[f] && reach[f];
+      scope.inScope[f] = scope.inScope[f] && reachable[f];
       scope.named[f] = scope.named[f] || named[f];
     }
   }

@@ -106,7 +106,7 @@ int misused(const std::string &complaint) {
 }
 
 // Prints `text` on standard output; returns the status to exit with.
-int printed(std::string_view text) {
+int print(std::string_view text) {
   std::cout << text << std::flush;
   return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
 }
@@ -251,8 +251,8 @@ std::optional<int> parse(int argc, char **argv, Command &command) {
       return misused(letter == '?' ? "unknown option '" + refusedOption(argv) + "'"
                                    : "'" + refusedOption(argv) + "' needs a value");
     } else if (letter == helpWanted || letter == versionWanted) {
-      return printed(letter == helpWanted ? std::string(usage) + "\n" + std::string(help)
-                                          : "call-graph (racine) " RACINE_VERSION "\n");
+      return print(letter == helpWanted ? std::string(usage) + "\n" + std::string(help)
+                                        : "call-graph (racine) " RACINE_VERSION "\n");
     } else if (const std::optional<std::string> wrong =
                    takeOption(command, letter, value, spelled)) {
       return misused(*wrong);
@@ -412,7 +412,7 @@ class OutputFile {
 
 // Writes the text (DOT or arcs), or has Graphviz draw the DOT, on the given
 // descriptor.
-void emit(const Command &command, const std::string &text, int descriptor) {
+void writeOrDraw(const Command &command, const std::string &text, int descriptor) {
   if (command.format != "dot") {
     drawWithGraphviz(text, command.format, descriptor);
   } else if (const std::optional<std::string> cause = writeAll(descriptor, text)) {
@@ -426,7 +426,7 @@ void emit(const Command &command, const std::string &text, int descriptor) {
 // Opens the file, or gives the error that says why not. A directory opens as
 // a file on Linux and fails only on reading, and on Windows fails to open as
 // if it were forbidden.
-void open(std::ifstream &file, const std::string &path) {
+void openForReading(std::ifstream &file, const std::string &path) {
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) {
     throw std::runtime_error("cannot read " + path + ": it is a directory");
@@ -442,7 +442,7 @@ void open(std::ifstream &file, const std::string &path) {
 Profile profileOf(const std::optional<std::string> &path) {
   std::ifstream file;
   if (path) {
-    open(file, *path);
+    openForReading(file, *path);
   }
   try {
     return readProfile(path ? file : std::cin);
@@ -456,7 +456,7 @@ std::string textOfOneRun(const Command &command) {
   std::optional<FunctionList> list;
   if (command.functions) {
     std::ifstream file;
-    open(file, *command.functions);
+    openForReading(file, *command.functions);
     list = readFunctionList(file, *command.functions);
   }
   const Profile profile = profileOf(command.input);
@@ -484,8 +484,8 @@ std::string textOfOneRun(const Command &command) {
 // The text that the command asks for, of two runs: the picture of the
 // change, or the arcs that changed; and how many arcs changed. The earlier
 // run is read on a thread of its own while this one reads the later: one
-// after the other, reading took most of the time to compare two runs of
-// bench/call_graph.sh's graph, two and a half times that of reading one.
+// after the other, comparing two runs of bench/call_graph.sh's graph took
+// more than two and a half times as long as reading one.
 std::pair<std::string, std::size_t> textOfTwoRuns(const Command &command) {
   std::future<Profile> earlier =
       std::async(std::launch::async, [&command] { return profileOf(command.base); });
@@ -512,10 +512,10 @@ int run(const Command &command) {
   const auto [text, changed] =
       command.base ? textOfTwoRuns(command) : std::pair(textOfOneRun(command), std::size_t{0});
   if (!command.output) {
-    emit(command, text, 1);
+    writeOrDraw(command, text, 1);
   } else {
     OutputFile output(*command.output);
-    emit(command, text, output.descriptor());
+    writeOrDraw(command, text, output.descriptor());
     output.commit();
   }
   return command.exitCode && changed > 0 ? EXIT_FAILURE : EXIT_SUCCESS;

@@ -1,5 +1,10 @@
 // comparison.cpp: the pairing of two runs' functions and arcs, and
 // the weights of what changed between them.
+//
+// bench/call_graph.sh compares two runs of a synthetic graph of 220,000
+// functions, and must take at most two and a half times as long as reading
+// one run; the notes "(took N longer)" below say what the way not taken
+// cost there.
 
 #include "comparison.h"
 
@@ -33,9 +38,8 @@ struct Neighbour {
 
 // A run's functions by their whole names: the first of each name, and for
 // each function the next of its name. The map takes its memory from one
-// arena: a vector of positions for each name, and the map's entries
-// allocated one by one, made comparing two runs of bench/call_graph.sh's
-// graph take six times as long as reading one.
+// arena, not a vector of positions for each name and its entries allocated
+// one by one (took six times as long as reading one run).
 class NamedFunctions {
  public:
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
@@ -263,9 +267,8 @@ Comparison compare(const Profile &before, const Profile &after) {
     comparison.arcBefore.emplace_back();
   }
   // The earlier run's arcs are looked for among the later's by their two
-  // ends: the later's by callee, then by caller, in two counting sorts. A
-  // hash of the arcs took a third of the time to pair two runs of
-  // bench/call_graph.sh's graph, and a sort by comparisons a half.
+  // ends: the later's by callee, then by caller, in two counting sorts (a
+  // hash of the arcs took a third longer, a sort by comparisons half).
   std::vector<std::size_t> later(merged.arcs.size());
   std::iota(later.begin(), later.end(), 0);
   const Adjacency byCaller =
@@ -301,8 +304,7 @@ double costIn(const Weights &weights, const std::vector<double> &shares,
 ComparedWeights weighComparison(const Comparison &comparison) {
   const bool byCalls = !(comparison.before.totalTime > 0 && comparison.after.totalTime > 0);
   // The earlier run is weighed on a thread of its own while this one weighs
-  // the later: one after the other, weighing took a fifth of the time to
-  // compare two runs of bench/call_graph.sh's graph.
+  // the later (one after the other, a fifth longer).
   std::future<Weights> earlier = std::async(
       std::launch::async, [&comparison, byCalls] { return weigh(comparison.before, byCalls); });
   Weights later = weigh(comparison.after, byCalls);

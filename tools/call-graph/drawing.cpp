@@ -30,7 +30,7 @@ std::string escaped(std::string_view text) {
 std::string quoted(std::string_view text) { return '"' + escaped(text) + '"'; }
 
 // `value` printed as printf's `format` prints a double.
-std::string printed(const char *format, double value) {
+std::string formatted(const char *format, double value) {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
   return text;
@@ -91,12 +91,12 @@ constexpr std::size_t nameWidth = 40;
 // from a pale blue to a full red, in Graphviz's "hue saturation value".
 std::string heat(double share) {
   share = std::clamp(share, 0.0, 1.0);
-  return printed("%.3f ", 0.6 * (1 - share)) + printed("%.3f 1.000", 0.15 + 0.85 * share);
+  return formatted("%.3f ", 0.6 * (1 - share)) + formatted("%.3f 1.000", 0.15 + 0.85 * share);
 }
 
 // A per cent as the picture gives it, "~" before an estimate's.
 std::string percent(const char *format, double value, bool estimated) {
-  return (estimated ? "~" : "") + printed(format, value);
+  return (estimated ? "~" : "") + formatted(format, value);
 }
 
 // `text` broken at its blanks into lines of `width` characters at most.
@@ -126,8 +126,8 @@ std::string titled(const std::string &text, const View &view) {
   } else {
     std::string leftOut = "Left out:";
     if (thresholds) {
-      leftOut += " functions under " + printed("%g", view.nodeThreshold) + "%, arrows under " +
-                 printed("%g", view.edgeThreshold) + "%" + (view.leftOut > 0 ? "," : ".");
+      leftOut += " functions under " + formatted("%g", view.nodeThreshold) + "%, arrows under " +
+                 formatted("%g", view.edgeThreshold) + "%" + (view.leftOut > 0 ? "," : ".");
     }
     if (view.leftOut > 0) {
       leftOut += (thresholds ? " and " : " ") + std::to_string(view.leftOut) +
@@ -153,9 +153,9 @@ std::string title(const Picture &picture) {
           ? "Drawn by calls, as gprof sampled no time: each call costs one, and a function's "
             "callees' cost is its too, as gprof shares time. A box gives its function's total "
             "(with its callees') and self cost in per cent of the program's " +
-                printed("%.0f", weights.program) +
+                formatted("%.0f", weights.program) +
                 " calls, and its calls; an arrow its calls; a dashed frame a cycle, with its total."
-          : "Drawn by time: the " + printed("%.2f", weights.program) +
+          : "Drawn by time: the " + formatted("%.2f", weights.program) +
                 " s that gprof sampled. A box gives its function's total (its own time and its "
                 "callees' for it) and self time in per cent of the program's, and its calls; an "
                 "arrow its calls and the share of the time that they carry; a dashed frame a "
@@ -192,7 +192,7 @@ void writeNode(const Picture &picture, std::size_t f, std::ostream &out) {
     out << escaped(line) << "\\n";
   }
   out << percent("%.1f%% total", weights.total[f], weights.estimatedTotal[f]) << "\\n"
-      << printed("%.2f%% self", weights.self[f]) << (calls.empty() ? "" : "\\n" + calls)
+      << formatted("%.2f%% self", weights.self[f]) << (calls.empty() ? "" : "\\n" + calls)
       << "\", tooltip=" << quoted(function.name) << ", fillcolor=\"" << heat(weights.total[f] / 100)
       << "\"];\n";
 }
@@ -225,7 +225,7 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
     }
     out << "  subgraph \"cluster_cycle " << profile.cycles[c].number << "\" {\n"
         << "  label=\"cycle " << profile.cycles[c].number << "\\n"
-        << printed("%.1f%% total", weights.cycles[c]) << "\";\n  style=\"dashed,rounded\";\n";
+        << formatted("%.1f%% total", weights.cycles[c]) << "\";\n  style=\"dashed,rounded\";\n";
     for (const std::size_t f : members[c]) {
       writeNode(picture, f, out);
     }
@@ -237,7 +237,7 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
     out << "  " << quoted(names[arc.caller]) << " -> " << quoted(names[arc.callee]) << " [label=\""
         << arc.count
         << (weights.byCalls ? "" : "\\n" + percent("%.1f%%", share, weights.estimatedArc[a]))
-        << "\", penwidth=" << printed("%.2f", 1 + 4 * share / 100) << ", color=\""
+        << "\", penwidth=" << formatted("%.2f", 1 + 4 * share / 100) << ", color=\""
         << heat(share / 100) << "\"];\n";
   }
   out << "}\n";
@@ -266,16 +266,16 @@ double countStrength(double before, double after) {
 // The fill of a box of that strength: white for none, then ever redder or
 // bluer.
 std::string boxColour(double strength) {
-  return printed("%.3f ", strength > 0 ? 0.0 : 0.6) +
-         printed("%.3f 1.000", 0.85 * std::abs(strength));
+  return formatted("%.3f ", strength > 0 ? 0.0 : 0.6) +
+         formatted("%.3f 1.000", 0.85 * std::abs(strength));
 }
 
 // The colour of an arrow of that strength: grey for none, as white would not
 // show on the page.
 std::string arrowColour(double strength) {
   return strength == 0 ? "0.000 0.000 0.550"
-                       : printed("%.3f ", strength > 0 ? 0.0 : 0.6) +
-                             printed("%.3f 0.900", 0.35 + 0.6 * std::abs(strength));
+                       : formatted("%.3f ", strength > 0 ? 0.0 : 0.6) +
+                             formatted("%.3f 0.900", 0.35 + 0.6 * std::abs(strength));
 }
 
 // "+100%", "−62%" (with a minus sign), "0%": the change from `before` to
@@ -285,8 +285,8 @@ std::string changeOf(double before, double after) {
     return "";
   }
   const double change = std::round(100 * (after - before) / before);
-  return change > 0   ? printed("+%.0f%%", change)
-         : change < 0 ? "\u2212" + printed("%.0f%%", -change)
+  return change > 0   ? formatted("+%.0f%%", change)
+         : change < 0 ? "\u2212" + formatted("%.0f%%", -change)
                       : "0%";
 }
 
@@ -331,7 +331,7 @@ InBothRuns inBothRuns(const ComparedPicture &picture, std::size_t f) {
 std::string comparedFigures(const ComparedPicture &picture, const InBothRuns &runs) {
   const Comparison &comparison = picture.comparison;
   const bool byCalls = picture.weights.merged.byCalls;
-  const auto seconds = [](double cost) { return printed("%.2f s", cost); };
+  const auto seconds = [](double cost) { return formatted("%.2f s", cost); };
   if (!runs.before || !runs.after) {
     const Function &only = runs.before ? comparison.before.functions[*runs.before]
                                        : comparison.after.functions[*runs.after];
@@ -380,7 +380,7 @@ std::string comparedTitle(const ComparedPicture &picture) {
   const ComparedWeights &weights = picture.weights;
   const bool byCalls = weights.merged.byCalls;
   const auto cost = [&](double program) {
-    return byCalls ? printed("%.0f calls", program) : printed("%.2f s", program);
+    return byCalls ? formatted("%.0f calls", program) : formatted("%.2f s", program);
   };
   const std::string change = changeOf(weights.before.program, weights.after.program);
   const std::string text =
@@ -419,7 +419,7 @@ void writeComparedDot(const ComparedPicture &picture, std::ostream &out) {
     const std::uint64_t countAfter = after ? comparison.after.arcs[*after].count : 0;
     out << "  " << quoted(names[arc.caller]) << " -> " << quoted(names[arc.callee]) << " [label=\""
         << countBefore << " \u2192 " << countAfter
-        << "\", penwidth=" << printed("%.2f", 1 + 4 * picture.weights.merged.arcs[a] / 100)
+        << "\", penwidth=" << formatted("%.2f", 1 + 4 * picture.weights.merged.arcs[a] / 100)
         << ", color=\""
         << arrowColour(
                countStrength(static_cast<double>(countBefore), static_cast<double>(countAfter)))
@@ -461,8 +461,9 @@ void writeDot(const Picture &picture, std::ostream &out) {
   }
 }
 
-// Each line is made whole and written at once: the stream's five writes a
-// line took a twentieth of the instructions to list the benchmark's arcs.
+// Each line is made whole and written at once, not in the stream's five
+// writes, which take a twentieth of the instructions of a large program's
+// list (bench/call_graph.sh).
 void writeArcs(const Picture &picture, std::ostream &out) {
   const std::vector<std::string> &names = picture.view.names;
   const auto nameOf = [&](std::size_t f) -> std::string_view {

@@ -1,6 +1,12 @@
 // gprof_reader.cpp: the reader of gprof's call graph. It streams its input a
 // block of bytes at a time, in time linear in its size, and holds one line at
 // most besides the profile that it makes.
+//
+// A large program's output is tens of megabytes, which the reader splits
+// into fields; bench/call_graph.sh times it on a synthetic graph of 220,000
+// functions against awk doing as much. The notes "(saves N)" below say what
+// share of the instructions that `call-graph arcs` runs on that graph a
+// choice saves, measured alone.
 
 #include "gprof_reader.h"
 
@@ -111,8 +117,7 @@ std::string_view trimmedEnd(std::string_view text) {
 }
 
 // The text without its blanks at its start. gprof pads its columns with runs
-// of spaces, which are passed over eight at a time: one at a time took a
-// twenty-fifth more instructions to list the arcs of the benchmark's graph.
+// of spaces, which are passed over eight at a time (saves a twenty-fifth).
 std::string_view trimmedStart(std::string_view text) {
   constexpr std::uint64_t eightSpaces = 0x2020202020202020;
   std::uint64_t eight = 0;
@@ -129,9 +134,8 @@ std::string_view trimmedStart(std::string_view text) {
 std::string_view trimmed(std::string_view text) { return trimmedStart(trimmedEnd(text)); }
 
 // The first blank-separated field of `rest`, which is left after it; `rest`
-// has no blanks at its end. (Two plain loops: the algorithms' calls took a
-// twentieth of the instructions to list the arcs of bench/call_graph.sh's
-// graph.)
+// has no blanks at its end. Two plain loops, not the algorithms' calls
+// (saves a twentieth).
 std::string_view nextField(std::string_view &rest) {
   const char *at = rest.data();
   const char *const end = at + rest.size();
@@ -162,9 +166,7 @@ bool isCallsField(std::string_view text) {
 // The value of one of gprof's times and percentages, "0.00" or "100.0",
 // with digits on both sides of the point; nothing for any other text. It is
 // its digits as a whole number over the power of ten of its fraction, read
-// as they are checked. (Checking them first, then reading them, took a
-// twentieth of the instructions to list the arcs of bench/call_graph.sh's
-// graph.)
+// as they are checked, not checked first and then read (saves a twentieth).
 std::optional<double> decimal(std::string_view text) {
   double digits = 0;
   double scale = 1;
@@ -395,10 +397,9 @@ TableRow otherRow(const QuotedLine &line, std::string_view first, std::string_vi
 // holds. Throws ProfileError, quoting the line, for one that gprof does not
 // print.
 TableRow tableRow(const QuotedLine &line, std::string_view text) {
-  // A block's end, a line of dashes, is looked at once: as a field, then as
-  // dashes, it took a thirteenth of the instructions to list the arcs of
-  // bench/call_graph.sh's graph. Dashes before other fields are no field of
-  // gprof's.
+  // A block's end, a line of dashes, is looked at once, not as a field and
+  // then as dashes (saves a thirteenth). Dashes before other fields are no
+  // field of gprof's.
   if (std::all_of(text.begin(), text.end(), [](char c) { return c == '-'; })) {
     TableRow end;
     end.kind = TableRow::Kind::blockEnd;
@@ -424,10 +425,9 @@ TableRow tableRow(const QuotedLine &line, std::string_view text) {
 
 // What each of gprof's indices stands for: a function, or a whole cycle, at
 // its position. gprof numbers its entries from 1, so that the first 2^20
-// have their places in a vector by number (a map alone took a tenth of the
-// time to list the arcs of bench/call_graph.sh's graph); those beyond, a
-// damaged file's, are kept in a map, so that no index makes the reader hold
-// more than it names.
+// have their places in a vector by number (a map alone took a tenth longer);
+// those beyond, a damaged file's, are kept in a map, so that no index makes
+// the reader hold more than it names.
 class IndexTable {
  public:
   struct Entry {

@@ -86,9 +86,9 @@ struct Cycle {
 
 struct Profile {
   std::vector<Function> functions;
-  // Where the functions' names are kept, side by side: a string of its own
-  // for each took a twentieth of the instructions to list the arcs of the
-  // benchmark's 220,000 functions, and as much to free them.
+  // Where the functions' names are kept, side by side, not in a string
+  // each (which takes a twentieth of the reader's instructions on a large
+  // program, and as much again to free).
   std::unique_ptr<std::pmr::monotonic_buffer_resource> names =
       std::make_unique<std::pmr::monotonic_buffer_resource>();
   // In the order of their callers' lines.
