@@ -36,16 +36,20 @@ std::string formatted(const char *format, double value) {
   return text;
 }
 
+// A function's calls, "24" or "3+5" (5 from itself), 0 where gprof gives no
+// count.
+std::string callCount(const Function &function) {
+  return std::to_string(function.calls.value_or(0)) +
+         (function.selfCalls > 0 ? "+" + std::to_string(function.selfCalls) : "");
+}
+
 // "24 calls", "1 call", "3+5 calls" (5 from itself), or nothing when gprof
 // gives no count.
 std::string callsOf(const Function &function) {
   if (!function.calls) {
     return "";
   }
-  const std::uint64_t all = *function.calls + function.selfCalls;
-  return std::to_string(*function.calls) +
-         (function.selfCalls > 0 ? "+" + std::to_string(function.selfCalls) : "") +
-         (all == 1 ? " call" : " calls");
+  return callCount(function) + (*function.calls + function.selfCalls == 1 ? " call" : " calls");
 }
 
 /* ========================= A program's own functions ====================== */
@@ -288,12 +292,6 @@ std::string changeOf(double before, double after) {
   return change > 0   ? formatted("+%.0f%%", change)
          : change < 0 ? "\u2212" + formatted("%.0f%%", -change)
                       : "0%";
-}
-
-// A function's calls as a box of a comparison gives them, "24", "3+5".
-std::string callCount(const Function &function) {
-  return std::to_string(function.calls.value_or(0)) +
-         (function.selfCalls > 0 ? "+" + std::to_string(function.selfCalls) : "");
 }
 
 // A function of a comparison in each run: where it is, its cost there (in
