@@ -18,8 +18,8 @@
 #   hardened                its programs are hardened as the README says
 #                           (-DHARDENING_CHECK, -DOBJDUMP)
 #   manual-pages            its manual pages are the pages of the build
-#                           (-DPAGES, -DGZIP), and man reads them without a
-#                           warning (-DMAN)
+#                           (-DPAGES, -DGZIP), which pass the checks of
+#                           tests/check_man_pages.cmake (-DMANDOC, -DMAN)
 # Checks of a zip:
 #   texts-with-crlf         its text files have the CRLF line ends of Windows
 #
@@ -27,22 +27,12 @@
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../cmake/require_definitions.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run_command.cmake")
 require_definitions(PACKAGE CHECK SCRATCH)
 
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")
 set(unpacked "${SCRATCH}/unpacked")
-
-# Runs a command; stops, with what it said, when it fails; sets `output` in
-# the caller to what it printed.
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE printed ERROR_VARIABLE errors)
-  if(NOT status EQUAL 0)
-    string(REPLACE ";" " " command "${ARGN}")
-    message(FATAL_ERROR "${command} failed (${status}):\n${printed}${errors}")
-  endif()
-  set(output "${printed}" PARENT_SCOPE)
-endfunction()
 
 # Skips the check, naming the tool that it needs, when `tool` was not found.
 macro(skip_without tool name debian_package)
@@ -62,7 +52,7 @@ endfunction()
 
 # Sets `variable` to the field `field` of the Debian package's control file.
 function(control_field field variable)
-  run("${DPKG_DEB}" --field "${PACKAGE}" "${field}")
+  run_command("${DPKG_DEB}" --field "${PACKAGE}" "${field}")
   string(STRIP "${output}" value)
   set(${variable} "${value}" PARENT_SCOPE)
 endfunction()
@@ -84,13 +74,13 @@ endfunction()
 
 if(CHECK STREQUAL "lintian-clean")
   skip_without(LINTIAN lintian lintian)
-  run("${LINTIAN}" --fail-on error,warning "${PACKAGE}")
+  run_command("${LINTIAN}" --fail-on error,warning "${PACKAGE}")
 elseif(CHECK STREQUAL "as-dpkg-deb-builds-it")
   if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(EPOCH "$ENV{SOURCE_DATE_EPOCH}")
   endif()
-  run("${DPKG_DEB}" --raw-extract "${PACKAGE}" "${unpacked}")
-  run("${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${EPOCH}"
+  run_command("${DPKG_DEB}" --raw-extract "${PACKAGE}" "${unpacked}")
+  run_command("${CMAKE_COMMAND}" -E env "SOURCE_DATE_EPOCH=${EPOCH}"
     "${DPKG_DEB}" --root-owner-group -Zgzip --build "${unpacked}" "${SCRATCH}/again.deb")
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${PACKAGE}" "${SCRATCH}/again.deb"
     RESULT_VARIABLE differs)
@@ -106,9 +96,9 @@ elseif(CHECK STREQUAL "architecture")
   set(float_abi_of_armel soft-float)
   set(float_abi_of_armhf hard-float)
   if(DEFINED float_abi_of_${ARCHITECTURE})
-    run("${DPKG_DEB}" --extract "${PACKAGE}" "${unpacked}")
+    run_command("${DPKG_DEB}" --extract "${PACKAGE}" "${unpacked}")
     unpacked_files("/bin/racine$" racine)
-    run("${READELF}" --file-header ${racine})
+    run_command("${READELF}" --file-header ${racine})
     if(NOT output MATCHES "${float_abi_of_${ARCHITECTURE}} ABI")
       message(FATAL_ERROR "${PACKAGE}'s racine is not built for the ${float_abi_of_${ARCHITECTURE}} ABI:\n${output}")
     endif()
@@ -131,50 +121,43 @@ elseif(CHECK STREQUAL "hardened")
   # function of a program, a C library helper's included, so racine's own
   # main is looked at too.
   skip_without(HARDENING_CHECK hardening-check devscripts)
-  run("${DPKG_DEB}" --extract "${PACKAGE}" "${unpacked}")
+  run_command("${DPKG_DEB}" --extract "${PACKAGE}" "${unpacked}")
   unpacked_files("/bin/[^/]+$" programs)
   foreach(program IN LISTS programs)
     get_filename_component(name "${program}" NAME)
     if(name STREQUAL "racine")
-      run("${HARDENING_CHECK}" --nocfprotection --nofortify "${program}")
-      run("${OBJDUMP}" --disassemble=main "${program}")
+      run_command("${HARDENING_CHECK}" --nocfprotection --nofortify "${program}")
+      run_command("${OBJDUMP}" --disassemble=main "${program}")
       if(NOT output MATCHES "__stack_chk_fail")
         message(FATAL_ERROR "racine's main carries no stack canary")
       endif()
     else()
-      run("${HARDENING_CHECK}" --nocfprotection "${program}")
-      run("${OBJDUMP}" --section-headers "${program}")
+      run_command("${HARDENING_CHECK}" --nocfprotection "${program}")
+      run_command("${OBJDUMP}" --section-headers "${program}")
       if(output MATCHES " \\.comment | \\.note ")
         message(FATAL_ERROR "${name} keeps a .comment or .note section that a Debian package strips")
       endif()
     endif()
   endforeach()
 elseif(CHECK STREQUAL "manual-pages")
-  run("${DPKG_DEB}" --extract "${PACKAGE}" "${unpacked}")
+  run_command("${DPKG_DEB}" --extract "${PACKAGE}" "${unpacked}")
   foreach(page IN LISTS PAGES)
     get_filename_component(name "${page}" NAME)
     unpacked_files("/man1/${name}\\.gz$" packaged)
     if(NOT packaged)
       message(FATAL_ERROR "${PACKAGE} has no manual page ${name}.gz")
     endif()
-    run("${GZIP}" --decompress --stdout "${packaged}")
+    run_command("${GZIP}" --decompress --stdout "${packaged}")
     file(READ "${page}" built)
     if(NOT output STREQUAL built)
       message(FATAL_ERROR "${PACKAGE}'s ${name}.gz is not the page ${page} of the build")
     endif()
-    if(MAN)
-      execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 MANWIDTH=80
-        "${MAN}" --warnings -E UTF-8 -l "${packaged}"
-        OUTPUT_QUIET ERROR_VARIABLE warnings RESULT_VARIABLE status)
-      if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
-        message(FATAL_ERROR "man --warnings finds fault with ${PACKAGE}'s ${name}.gz:\n${warnings}")
-      endif()
-    endif()
   endforeach()
-  skip_without(MAN man man-db)
+  # The pages shipped being the build's, they are checked as the tests check these.
+  include("${CMAKE_CURRENT_LIST_DIR}/../tests/check_man_pages.cmake")
 elseif(CHECK STREQUAL "texts-with-crlf")
   file(MAKE_DIRECTORY "${unpacked}")
-  run("${CMAKE_COMMAND}" -E chdir "${unpacked}" "${CMAKE_COMMAND}" -E tar xf "${PACKAGE}")
+  run_command("${CMAKE_COMMAND}" -E chdir "${unpacked}" "${CMAKE_COMMAND}" -E tar xf "${PACKAGE}")
   file(GLOB_RECURSE texts "${unpacked}/*.txt")
   if(NOT texts)
     message(FATAL_ERROR "${PACKAGE} holds no text file")

@@ -32,29 +32,17 @@
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../cmake/require_definitions.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run_command.cmake")
 require_definitions(CHECK SOURCE SCRATCH NINJA)
 
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")
 set(build "${SCRATCH}/build")
 
-# Runs cmake with the given arguments in the sources; stops, with what it
-# said, when it fails; sets `said` in the caller to what it wrote on
-# standard error.
-function(run_cmake)
-  execute_process(COMMAND "${CMAKE_COMMAND}" ${ARGN} WORKING_DIRECTORY "${SOURCE}"
-    OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    string(REPLACE ";" " " arguments "${ARGN}")
-    message(FATAL_ERROR "cmake ${arguments} failed (${status}):\n${output}${errors}")
-  endif()
-  set(said "${errors}" PARENT_SCOPE)
-endfunction()
-
 # Stops unless cmake, configuring the sources with the given arguments into
 # the scratch build, stops at configure and names `named`.
 function(expect_configure_failure named)
-  execute_process(COMMAND "${CMAKE_COMMAND}" ${ARGN} -B "${build}" WORKING_DIRECTORY "${SOURCE}"
+  execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${build}" ${ARGN}
     OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
   string(REPLACE ";" " " arguments "${ARGN}")
   if(status EQUAL 0)
@@ -82,15 +70,16 @@ set(no_programs -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF -DCMAKE_FIND_USE_SYSTEM_E
   "-DCMAKE_MAKE_PROGRAM=${NINJA}")
 
 if(CHECK STREQUAL "plain-without-googletest")
-  run_cmake(-S . -B "${build}" -G Ninja "-DCMAKE_MAKE_PROGRAM=${NINJA}" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
+  run_command("${CMAKE_COMMAND}" -S "${SOURCE}" -B "${build}" -G Ninja "-DCMAKE_MAKE_PROGRAM=${NINJA}"
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON)
   set(tests_off "racine: the tests are off: GoogleTest was not found (install Debian's libgtest-dev package to build them).")
-  string(FIND "${said}" "${tests_off}\n" found)
+  string(FIND "${errors}" "${tests_off}\n" found)
   if(found LESS 0)
-    message(FATAL_ERROR "A plain build without GoogleTest does not say that the tests are off:\n${said}")
+    message(FATAL_ERROR "A plain build without GoogleTest does not say that the tests are off:\n${errors}")
   endif()
-  run_cmake(--build "${build}")
-  run_cmake(--install "${build}" --prefix "${SCRATCH}/installed")
-  run_cmake("-DPROGRAM=${SCRATCH}/installed/${PROGRAM}" -DCHECK=call-graph
+  run_command("${CMAKE_COMMAND}" --build "${build}")
+  run_command("${CMAKE_COMMAND}" --install "${build}" --prefix "${SCRATCH}/installed")
+  run_command("${CMAKE_COMMAND}" "-DPROGRAM=${SCRATCH}/installed/${PROGRAM}" -DCHECK=call-graph
     "-DCALL_GRAPH=${SCRATCH}/installed/${CALL_GRAPH}" "-DFUNCTIONS=${build}/racine.functions"
     "-DGPROF=${GPROF}" "-DGOLDEN=${GOLDEN}" "-DGOLDEN_ARCS=${GOLDEN_ARCS}" "-DSCRATCH=${SCRATCH}/report"
     -P "${CMAKE_CURRENT_LIST_DIR}/run_report.cmake")

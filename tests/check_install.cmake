@@ -25,30 +25,22 @@
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../cmake/require_definitions.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/run_command.cmake")
 require_definitions(EXPECTED PROGRAM MEND_GMON CALL_GRAPH README REPORT_CHECKS SCRATCH)
 
 set(stage "${SCRATCH}/stage")
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${stage}")
 
-# Runs a command, and stops with what it said when it fails.
-function(run what)
-  execute_process(COMMAND ${ARGN} OUTPUT_QUIET ERROR_VARIABLE errors RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${errors}")
-  endif()
-endfunction()
-
 if(BUILD)
-  run("cmake --install" "${CMAKE_COMMAND}" -E env "DESTDIR=${stage}"
-    "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}")
+  run_command("${CMAKE_COMMAND}" -E env "DESTDIR=${stage}" "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}")
   set(installed "${stage}${PREFIX}")
 elseif(PACKAGE MATCHES "\\.deb$")
-  run("dpkg-deb --extract" "${DPKG_DEB}" --extract "${PACKAGE}" "${stage}")
+  run_command("${DPKG_DEB}" --extract "${PACKAGE}" "${stage}")
   set(installed "${stage}${PREFIX}")
 elseif(PACKAGE MATCHES "([^/]+)\\.(tar\\.gz|zip)$")
   set(top "${CMAKE_MATCH_1}")
-  run("Unpacking ${PACKAGE}" "${CMAKE_COMMAND}" -E chdir "${stage}" "${CMAKE_COMMAND}" -E tar xf "${PACKAGE}")
+  run_command("${CMAKE_COMMAND}" -E chdir "${stage}" "${CMAKE_COMMAND}" -E tar xf "${PACKAGE}")
   set(installed "${stage}/${top}${PREFIX}")
 else()
   message(FATAL_ERROR "check_install.cmake needs -DBUILD=... or -DPACKAGE=<.deb, .tar.gz or .zip>")
