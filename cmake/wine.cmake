@@ -1,8 +1,9 @@
-# wine.cmake: how racine's Windows build runs its programs and tests here,
-# through the cross-compiling emulator. Wine runs them quietly, in a Wine
-# prefix of the build folder's own rather than the user's; any other emulator
-# that the user sets is used as it is. Either way, a Windows program must be
-# seen to run and print before any test trusts the emulator.
+# wine.cmake: how racine's Windows build runs its programs, tests and the
+# checks of its zip here, through the cross-compiling emulator. Wine runs
+# them quietly, in a Wine prefix of the build folder's own rather than the
+# user's; any other emulator that the user sets is used as it is. Either way,
+# a Windows program must be seen to run and print before any test trusts the
+# emulator.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(wine_packages "wine and wine64 packages")
   set(windows_bits 64)
@@ -85,4 +86,20 @@ if(NOT probe_output MATCHES "^racine: Windows programs run here\r?\n$")
     "but a ${windows_bits}-bit Windows program printed nothing there (status '${probe_status}'): "
     "install Debian's ${wine_packages}, or set CMAKE_CROSSCOMPILING_EMULATOR. "
     "The emulator said:\n${probe_errors}")
+endif()
+
+# Under Wine, one Wine server runs through the whole run of the tests, which
+# spares every test the server's start: a test that runs Windows programs
+# takes the properties RACINE_WINE_FIXTURE. The server, and the Wine services
+# that the boot starts, keep none of CTest's pipes open, or CTest would wait
+# for them.
+set(RACINE_WINE_FIXTURE "")
+if(RACINE_WINE_PREFIX)
+  add_test(NAME wine.server-start
+    COMMAND sh -c [[exec </dev/null >/dev/null 2>&1; wineserver -p && wine wineboot]])
+  set_tests_properties(wine.server-start PROPERTIES
+    ENVIRONMENT "WINEPREFIX=${RACINE_WINE_PREFIX};WINEDEBUG=-all" FIXTURES_SETUP wine)
+  add_test(NAME wine.server-stop COMMAND env "WINEPREFIX=${RACINE_WINE_PREFIX}" wineserver -k)
+  set_tests_properties(wine.server-stop PROPERTIES FIXTURES_CLEANUP wine)
+  set(RACINE_WINE_FIXTURE FIXTURES_REQUIRED wine)
 endif()
