@@ -267,9 +267,15 @@ class IndexTable {
     std::size_t position;
   };
 
+  // What an index stands for, and whether it was new.
+  struct Lookup {
+    Entry entry;
+    bool added;
+  };
+
   // What `index` stands for, and whether it was new: then it stands for
   // `fresh`.
-  std::pair<Entry, bool> entryOf(std::uint64_t index, Entry fresh) {
+  Lookup entryOf(std::uint64_t index, Entry fresh) {
     constexpr std::size_t nearIndices = std::size_t{1} << 20;
     if (index >= nearIndices) {
       const auto [found, added] = far_.try_emplace(index, fresh);
@@ -400,8 +406,10 @@ class BlockReader {
   // The position of the function that `named` names, made when its index is
   // new. Every line that names an index gives it the same name.
   std::size_t functionAt(const QuotedLine &line, const IndexedName &named) {
-    const auto [entry, added] = indices_.entryOf(named.index, {false, profile_.functions.size()});
-    if (added) {
+    const IndexTable::Lookup found =
+        indices_.entryOf(named.index, {false, profile_.functions.size()});
+    const IndexTable::Entry &entry = found.entry;
+    if (found.added) {
       Function &function = profile_.functions.emplace_back();
       auto *kept = static_cast<char *>(profile_.names->allocate(named.name.size(), 1));
       std::copy(named.name.begin(), named.name.end(), kept);
@@ -429,7 +437,7 @@ class BlockReader {
   // The position of the cycle of a whole cycle's line, which is new.
   std::size_t cycleAt(const QuotedLine &line, const IndexedName &named) {
     const std::size_t at = cycleOf(*named.cycle);
-    if (!indices_.entryOf(named.index, {true, at}).second) {
+    if (!indices_.entryOf(named.index, {true, at}).added) {
       line.fail("gives a cycle the index of a function, or a second block");
     }
     return at;
