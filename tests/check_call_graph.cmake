@@ -275,10 +275,9 @@ elseif(CHECK STREQUAL "full-device")
   expect_one_line("cannot write the picture: No space left on device")
   foreach(option IN ITEMS --help --version)
     execute_process(COMMAND ${EMULATOR} "${CALL_GRAPH}" ${option}
-      OUTPUT_FILE /dev/full ERROR_QUIET RESULT_VARIABLE status)
-    if(NOT status EQUAL 1)
-      message(FATAL_ERROR "call-graph ${option} >/dev/full gave status ${status}, not 1")
-    endif()
+      OUTPUT_FILE /dev/full ERROR_VARIABLE line RESULT_VARIABLE status)
+    string(REGEX REPLACE "\r?\n$" "" line "${line}")
+    expect_one_line("cannot write to standard output: No space left on device")
   endforeach()
 elseif(CHECK STREQUAL "cut-output")
   # In the middle of the last block's function line.

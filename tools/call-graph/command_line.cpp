@@ -105,10 +105,18 @@ int misused(const std::string &complaint) {
   return 2;
 }
 
-// Prints `text` on standard output; returns the status to exit with.
+// ": " and the system's words for the error `cause`.
+std::string because(int cause) { return std::string(": ") + std::strerror(cause); }
+
+// Prints `text` on standard output; returns the status to exit with, having
+// said why on standard error when the text could not be written.
 int print(std::string_view text) {
   std::cout << text << std::flush;
-  return std::cout ? EXIT_SUCCESS : EXIT_FAILURE;
+  if (!std::cout) {
+    std::cerr << "call-graph: cannot write to standard output" << because(errno) << '\n';
+    return EXIT_FAILURE;
+  }
+  return EXIT_SUCCESS;
 }
 
 // A per cent from 0 to 100, or nothing.
@@ -278,8 +286,6 @@ int failure(const std::string &what, bool exitCode) {
   std::cerr << "call-graph: " << what << '\n';
   return exitCode ? 2 : EXIT_FAILURE;
 }
-
-std::string because(int cause) { return std::string(": ") + std::strerror(cause); }
 
 // Saves what was written on the descriptor to the disk itself.
 #ifdef _WIN32
