@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
-#include <string_view>
+#include <utility>
 
 #include "adjacency.h"
 #include "function_names.h"
@@ -49,9 +49,9 @@ namespace {
 // (forward from caller to callee, or backward); a named one reaches itself.
 std::vector<bool> reached(const Profile &profile, const std::vector<bool> &named, bool forward) {
   const auto anyArc = [](const Arc &) { return true; };
-  const Adjacency out =
-      forward ? adjacency(profile, named.size(), anyArc, [](const Arc &arc) { return arc.caller; })
-              : adjacency(profile, named.size(), anyArc, [](const Arc &arc) { return arc.callee; });
+  const Adjacency out = adjacency(profile, named.size(), anyArc, [forward](const Arc &arc) {
+    return forward ? arc.caller : arc.callee;
+  });
   std::vector<bool> seen = named;
   std::vector<std::size_t> waiting;
   for (std::size_t f = 0; f < named.size(); ++f) {
@@ -202,11 +202,11 @@ View everyArc(const Profile &profile) {
 namespace {
 
 // What the thresholds and the limit draw of a whole program: per function,
-// whether it is drawn, and per arc, whether it is drawn whatever its weight
-// (it is a drawn function's heaviest caller's).
+// whether it is drawn, and the arc from its heaviest caller, which is drawn
+// with it whatever its weight (the number of arcs for none).
 struct Drawn {
   std::vector<bool> functions;
-  std::vector<bool> keptArcs;
+  std::vector<std::size_t> heaviest;
 };
 
 // The candidates drawn, those named first, then the heaviest first, each with
@@ -227,10 +227,10 @@ Drawn drawnWithCallers(const Profile &profile, const Weights &weights, const Sco
     return std::pair(scope.named[x], weights.total[x]) >
            std::pair(scope.named[y], weights.total[y]);
   });
-  const std::vector<std::size_t> heaviest = heaviestCallers(profile, weights, scope.inScope);
-  const std::size_t noArc = profile.arcs.size();
   Drawn drawn{std::vector<bool>(candidate.size(), false),
-              std::vector<bool>(profile.arcs.size(), false)};
+              heaviestCallers(profile, weights, scope.inScope)};
+  const std::vector<std::size_t> &heaviest = drawn.heaviest;
+  const std::size_t noArc = profile.arcs.size();
   std::vector<std::size_t> chain;
   std::vector<std::size_t> chainOf(candidate.size(), candidate.size());
   std::size_t count = 0;
@@ -248,13 +248,9 @@ Drawn drawnWithCallers(const Profile &profile, const Weights &weights, const Sco
     if (!unlimited && count + chain.size() > limit) {
       continue;
     }
+    // Each link's caller is the next link, drawn already, or a link before.
     for (const std::size_t g : chain) {
       drawn.functions[g] = true;
-    }
-    for (const std::size_t g : chain) {
-      if (heaviest[g] != noArc && drawn.functions[profile.arcs[heaviest[g]].caller]) {
-        drawn.keptArcs[heaviest[g]] = true;
-      }
     }
     count += chain.size();
   }
@@ -289,8 +285,8 @@ View chooseView(const Profile &profile, const Weights &weights, const ViewOption
     return drawn[arc.caller] && drawn[arc.callee] && weights.arcs[a] >= view.edgeThreshold;
   };
   if (!whole) {
-    const View listed = listedView(profile, *options.list, scope);
-    view.roles = listed.roles;
+    View listed = listedView(profile, *options.list, scope);
+    view.roles = std::move(listed.roles);
     std::copy_if(listed.functions.begin(), listed.functions.end(),
                  std::back_inserter(view.functions), [&](std::size_t f) { return candidate[f]; });
     std::copy_if(listed.arcs.begin(), listed.arcs.end(), std::back_inserter(view.arcs),
@@ -306,8 +302,8 @@ View chooseView(const Profile &profile, const Weights &weights, const ViewOption
     view.leftOut += candidate[f] && !drawn.functions[f] ? 1U : 0U;
   }
   for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
-    if (drawnArc(a, drawn.functions) ||
-        (drawn.keptArcs[a] && drawn.functions[profile.arcs[a].callee])) {
+    const std::size_t callee = profile.arcs[a].callee;
+    if (drawnArc(a, drawn.functions) || (drawn.functions[callee] && drawn.heaviest[callee] == a)) {
       view.arcs.push_back(a);
     }
   }

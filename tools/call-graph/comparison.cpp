@@ -326,15 +326,12 @@ ComparedWeights weighComparison(const Comparison &comparison) {
       };
   const std::size_t functions = comparison.merged.functions.size();
   merged.total.resize(functions);
-  merged.self.assign(functions, 0);
-  merged.estimatedTotal.assign(functions, false);
   for (std::size_t f = 0; f < functions; ++f) {
     merged.total[f] = weightOf(before.total, after.total, comparison.functionBefore[f],
                                comparison.functionAfter[f]);
   }
   const std::size_t arcs = comparison.merged.arcs.size();
   merged.arcs.resize(arcs);
-  merged.estimatedArc.assign(arcs, false);
   for (std::size_t a = 0; a < arcs; ++a) {
     merged.arcs[a] =
         weightOf(before.arcs, after.arcs, comparison.arcBefore[a], comparison.arcAfter[a]);

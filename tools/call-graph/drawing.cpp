@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string_view>
+#include <utility>
 
 #include "function_names.h"
 
@@ -117,6 +118,30 @@ std::vector<std::string> words(const std::string &text, std::size_t width) {
   return lines;
 }
 
+// The start of a picture's DOT: the graph `name`, with its title and the
+// look of its boxes and arrows.
+void writeHeader(std::string_view name, const std::string &title, std::ostream &out) {
+  // newrank lets dot rank a graph whose clusters would otherwise stop it
+  // ("trouble in init_rank").
+  out << "digraph \"" << name
+      << "\" {\n"
+         "  newrank=true;\n"
+         "  graph [fontname=\"Helvetica\", labelloc=t, label=\""
+      << title
+      << "\"];\n"
+         "  node [shape=box, style=\"rounded,filled\", fontname=\"Helvetica\"];\n"
+         "  edge [fontname=\"Helvetica\"];\n";
+}
+
+// The start of the box of the function drawn as `name`: its name in lines
+// of its label, the figures to follow.
+void writeBoxName(const std::string &name, std::ostream &out) {
+  out << "  " << quoted(name) << " [label=\"";
+  for (const std::string_view line : wrapped(name, nameWidth)) {
+    out << escaped(line) << "\\n";
+  }
+}
+
 // The width of a title's lines.
 constexpr std::size_t titleWidth = 90;
 
@@ -191,10 +216,7 @@ void writeNode(const Picture &picture, std::size_t f, std::ostream &out) {
   const std::string &name = picture.view.names[f];
   const Function &function = picture.profile.functions[f];
   const std::string calls = callsOf(function);
-  out << "  " << quoted(name) << " [label=\"";
-  for (const std::string_view line : wrapped(name, nameWidth)) {
-    out << escaped(line) << "\\n";
-  }
+  writeBoxName(name, out);
   out << percent("%.1f%% total", weights.total[f], weights.estimatedTotal[f]) << "\\n"
       << formatted("%.2f%% self", weights.self[f]) << (calls.empty() ? "" : "\\n" + calls)
       << "\", tooltip=" << quoted(function.name) << ", fillcolor=\"" << heat(weights.total[f] / 100)
@@ -202,15 +224,7 @@ void writeNode(const Picture &picture, std::size_t f, std::ostream &out) {
 }
 
 void writeHeatDot(const Picture &picture, std::ostream &out) {
-  // newrank lets dot rank a graph whose clusters would otherwise stop it
-  // ("trouble in init_rank").
-  out << "digraph \"call graph\" {\n"
-         "  newrank=true;\n"
-         "  graph [fontname=\"Helvetica\", labelloc=t, label=\""
-      << title(picture)
-      << "\"];\n"
-         "  node [shape=box, style=\"rounded,filled\", fontname=\"Helvetica\"];\n"
-         "  edge [fontname=\"Helvetica\"];\n";
+  writeHeader("call graph", title(picture), out);
   const Profile &profile = picture.profile;
   const Weights &weights = picture.weights;
   const std::vector<std::string> &names = picture.view.names;
@@ -355,14 +369,10 @@ void writeComparedNode(const ComparedPicture &picture, std::size_t f, std::ostre
   const ComparedWeights &weights = picture.weights;
   const InBothRuns runs = inBothRuns(picture, f);
   const bool byCalls = weights.merged.byCalls;
-  const std::string &name = picture.view.names[f];
-  out << "  " << quoted(name) << " [label=\"";
-  for (const std::string_view line : wrapped(name, nameWidth)) {
-    out << escaped(line) << "\\n";
-  }
+  writeBoxName(picture.view.names[f], out);
   // Without time to tell, a change of calls colours the box.
   const bool timed = !byCalls && (runs.costBefore > 0 || runs.costAfter > 0);
-  const double program = std::max(weights.before.program, weights.after.program);
+  const double program = weights.merged.program;
   const double strength = byCalls ? boxStrength(runs.callsBefore, runs.callsAfter, program)
                           : timed ? boxStrength(runs.costBefore, runs.costAfter, program)
                                   : countStrength(runs.callsBefore, runs.callsAfter);
@@ -394,16 +404,18 @@ std::string comparedTitle(const ComparedPicture &picture) {
   return titled(text, picture.view);
 }
 
+// The calls of the merged profile's arc `a` in each run, 0 in a run without it.
+std::pair<std::uint64_t, std::uint64_t> countsOf(const Comparison &comparison, std::size_t a) {
+  const std::optional<std::size_t> before = comparison.arcBefore[a];
+  const std::optional<std::size_t> after = comparison.arcAfter[a];
+  return {before ? comparison.before.arcs[*before].count : 0,
+          after ? comparison.after.arcs[*after].count : 0};
+}
+
 }  // namespace
 
 void writeComparedDot(const ComparedPicture &picture, std::ostream &out) {
-  out << "digraph \"comparison\" {\n"
-         "  newrank=true;\n"
-         "  graph [fontname=\"Helvetica\", labelloc=t, label=\""
-      << comparedTitle(picture)
-      << "\"];\n"
-         "  node [shape=box, style=\"rounded,filled\", fontname=\"Helvetica\"];\n"
-         "  edge [fontname=\"Helvetica\"];\n";
+  writeHeader("comparison", comparedTitle(picture), out);
   for (const std::size_t f : picture.view.functions) {
     writeComparedNode(picture, f, out);
   }
@@ -411,17 +423,15 @@ void writeComparedDot(const ComparedPicture &picture, std::ostream &out) {
   const std::vector<std::string> &names = picture.view.names;
   for (const std::size_t a : picture.view.arcs) {
     const Arc &arc = comparison.merged.arcs[a];
-    const std::optional<std::size_t> before = comparison.arcBefore[a];
-    const std::optional<std::size_t> after = comparison.arcAfter[a];
-    const std::uint64_t countBefore = before ? comparison.before.arcs[*before].count : 0;
-    const std::uint64_t countAfter = after ? comparison.after.arcs[*after].count : 0;
+    const auto [countBefore, countAfter] = countsOf(comparison, a);
     out << "  " << quoted(names[arc.caller]) << " -> " << quoted(names[arc.callee]) << " [label=\""
         << countBefore << " \u2192 " << countAfter
         << "\", penwidth=" << formatted("%.2f", 1 + 4 * picture.weights.merged.arcs[a] / 100)
         << ", color=\""
         << arrowColour(
                countStrength(static_cast<double>(countBefore), static_cast<double>(countAfter)))
-        << "\"" << (before && after ? "" : ", style=dashed") << "];\n";
+        << "\"" << (comparison.arcBefore[a] && comparison.arcAfter[a] ? "" : ", style=dashed")
+        << "];\n";
   }
   out << "}\n";
 }
@@ -431,10 +441,7 @@ std::size_t writeChangedArcs(const Comparison &comparison, std::ostream &out) {
   std::string line;
   for (std::size_t a = 0; a < comparison.merged.arcs.size(); ++a) {
     const Arc &arc = comparison.merged.arcs[a];
-    const std::optional<std::size_t> before = comparison.arcBefore[a];
-    const std::optional<std::size_t> after = comparison.arcAfter[a];
-    const std::uint64_t countBefore = before ? comparison.before.arcs[*before].count : 0;
-    const std::uint64_t countAfter = after ? comparison.after.arcs[*after].count : 0;
+    const auto [countBefore, countAfter] = countsOf(comparison, a);
     if (countBefore != countAfter) {
       ++changed;
       line.assign(comparison.merged.functions[arc.caller].name)

@@ -247,15 +247,15 @@ std::vector<std::string> fullerNames(std::string_view demangled) {
 namespace {
 
 // PLAIN [INDEX], the form that gprof's index tells apart.
-std::string indexedName(const Function &function) {
-  return plainName(function.name) + " [" + std::to_string(function.index) + "]";
+std::string indexedName(const std::string &plain, const Function &function) {
+  return plain + " [" + std::to_string(function.index) + "]";
 }
 
 }  // namespace
 
 bool isNameOf(std::string_view wanted, const Function &function) {
-  if (wanted == function.name || wanted == plainName(function.name) ||
-      wanted == indexedName(function)) {
+  const std::string plain = plainName(function.name);
+  if (wanted == function.name || wanted == plain || wanted == indexedName(plain, function)) {
     return true;
   }
   const std::vector<std::string> fuller = fullerNames(function.name);
@@ -296,8 +296,9 @@ std::vector<std::string> distinctNames(const Profile &profile,
       if (nextForm[i] < forms[i].size() && forms[i][nextForm[i]].size() <= longest) {
         shown[i] = forms[i][nextForm[i]++];
         changed = true;
-      } else if (shown[i] != indexedName(function)) {
-        shown[i] = indexedName(function);
+      } else if (std::string indexed = indexedName(plainName(function.name), function);
+                 shown[i] != indexed) {
+        shown[i] = std::move(indexed);
         nextForm[i] = forms[i].size();
         changed = true;
       }
