@@ -671,6 +671,8 @@ elseif(CHECK STREQUAL "usage-errors")
       "draw|no command 'draw': dot or arcs"
       "dot --colour|unknown option '--colour'"
       "dot -x profile.txt|unknown option '-x'"
+      "dot --root=main -xy profile.txt|unknown option '-x'"
+      "dot --root main -xy profile.txt|unknown option '-x'"
       "dot profile.txt --zzz|unknown option '--zzz'"
       "-+ dot|unknown option '-+'"
       "dot -n|'-n' needs a value"

@@ -632,6 +632,7 @@ TEST_F(MendGmonProgramTest, TakesAFileNamedLikeAnOptionAfterDoubleDash) {
 TEST_F(MendGmonProgramTest, GivesTheUsageForWrongArguments) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"-x"}, "mend-gmon: unknown option '-x'\n"},
+      {{"-xy"}, "mend-gmon: unknown option '-x'\n"},
       {{"--bogus", "gmon.out"}, "mend-gmon: unknown option '--bogus'\n"},
       {{"gmon.out", "--verbose"}, "mend-gmon: unknown option '--verbose'\n"},
       {{"a", "b"}, "mend-gmon: one FILE at most\n"},

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "choice.h"
+#include "companion_calls.h"
 #include "drawing.h"
 #include "gprof_reader.h"
 #include "graphviz.h"
@@ -105,9 +106,6 @@ int misused(const std::string &complaint) {
   return 2;
 }
 
-// ": " and the system's words for the error `cause`.
-std::string because(int cause) { return std::string(": ") + std::strerror(cause); }
-
 // Prints `text` on standard output; returns the status to exit with, having
 // said why on standard error when the text could not be written.
 int print(std::string_view text) {
@@ -156,17 +154,6 @@ constexpr std::array<option, 11> longOptions = {{
     {"version", no_argument, nullptr, versionWanted},
     {nullptr, 0, nullptr, 0},
 }};
-
-// The option that getopt_long refused, as the command line spells it: the
-// word that it stopped at, "--zzz" or "--root" (without an "=value"), or
-// the letter of a short one.
-std::string refusedOption(char **argv) {
-  const std::string_view word = argv[optind - 1];
-  if (word.starts_with("--")) {
-    return std::string(word.substr(0, word.find('=')));
-  }
-  return {'-', static_cast<char>(optopt)};
-}
 
 // Takes the value of the option `letter`, spelled as `spelled`, into the
 // command. Returns what is wrong with it, or nothing.
@@ -243,10 +230,10 @@ std::optional<int> parse(int argc, char **argv, Command &command) {
   bool dotOptions = false;
   opterr = 0;
   int longIndex = -1;
-  for (int letter = 0;
+  for (int letter = 0, startedAt = optind;
        argc > 0 &&
        (letter = getopt_long(argc, argv, "-:n:e:N:T:o:", longOptions.data(), &longIndex)) != -1;
-       longIndex = -1) {
+       longIndex = -1, startedAt = optind) {
     const std::string value = optarg != nullptr ? optarg : "";
     // The option as given, "--node-threshold" or "-n", for what is wrong with it.
     const std::string spelled =
@@ -256,8 +243,9 @@ std::optional<int> parse(int argc, char **argv, Command &command) {
     if (letter == 1) {
       words.push_back(value);
     } else if (letter == '?' || letter == ':') {
-      return misused(letter == '?' ? "unknown option '" + refusedOption(argv) + "'"
-                                   : "'" + refusedOption(argv) + "' needs a value");
+      const std::string refused = refusedOption(argv, startedAt);
+      return misused(letter == '?' ? "unknown option '" + refused + "'"
+                                   : "'" + refused + "' needs a value");
     } else if (letter == helpWanted || letter == versionWanted) {
       return print(letter == helpWanted ? std::string(usage) + "\n" + std::string(help)
                                         : "call-graph (racine) " RACINE_VERSION "\n");
@@ -286,13 +274,6 @@ int failure(const std::string &what, bool exitCode) {
   std::cerr << "call-graph: " << what << '\n';
   return exitCode ? 2 : EXIT_FAILURE;
 }
-
-// Saves what was written on the descriptor to the disk itself.
-#ifdef _WIN32
-int syncToDisk(int descriptor) { return _commit(descriptor); }
-#else
-int syncToDisk(int descriptor) { return fsync(descriptor); }
-#endif
 
 // How -o opens a file that it writes straight into: in binary on Windows
 // too, as a picture is bytes.

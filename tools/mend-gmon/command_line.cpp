@@ -37,6 +37,7 @@
 #include <unistd.h>
 #endif
 
+#include "companion_calls.h"
 #include "gmon_layout.h"
 
 namespace {
@@ -73,8 +74,7 @@ long long writeSomeAt(int descriptor, std::size_t offset, const unsigned char *f
              : -1;
 }
 
-// Saves what was written to the disk itself; closes the descriptor.
-int syncToDisk(int descriptor) { return _commit(descriptor); }
+// Closes the descriptor.
 int closeFile(int descriptor) { return _close(descriptor); }
 #else
 using FileStatus = struct stat;
@@ -101,8 +101,7 @@ long long writeSomeAt(int descriptor, std::size_t offset, const unsigned char *f
   return pwrite(descriptor, from, size, static_cast<off_t>(offset));
 }
 
-// Saves what was written to the disk itself; closes the descriptor.
-int syncToDisk(int descriptor) { return fsync(descriptor); }
+// Closes the descriptor.
 int closeFile(int descriptor) { return close(descriptor); }
 #endif
 
@@ -114,9 +113,6 @@ int failure(const std::string &file, const std::string &what) {
   std::fprintf(stderr, "mend-gmon: %s %s\n", file.c_str(), what.c_str());
   return EXIT_FAILURE;
 }
-
-// The C library's words for `cause`, after a colon.
-std::string because(int cause) { return std::string(": ") + std::strerror(cause); }
 
 // How a refusal ends, and how a mend cut short does.
 constexpr const char *leftAsItWas = "; it is left as it was";
@@ -340,8 +336,9 @@ int runCommand(int argc, char **argv) {
   }};
   std::vector<std::string> files;
   opterr = 0;
-  for (int letter = 0;
-       argc > 0 && (letter = getopt_long(argc, argv, "-", longOptions.data(), nullptr)) != -1;) {
+  for (int letter = 0, startedAt = optind;
+       argc > 0 && (letter = getopt_long(argc, argv, "-", longOptions.data(), nullptr)) != -1;
+       startedAt = optind) {
     if (letter == 1) {
       files.emplace_back(optarg);
     } else if (letter == helpWanted) {
@@ -349,7 +346,7 @@ int runCommand(int argc, char **argv) {
     } else if (letter == versionWanted) {
       return print("mend-gmon (racine) " RACINE_VERSION "\n");
     } else {
-      return misused("unknown option '" + std::string(argv[optind - 1]) + "'");
+      return misused("unknown option '" + refusedOption(argv, startedAt) + "'");
     }
   }
   for (int word = optind; word < argc; ++word) {

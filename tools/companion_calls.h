@@ -1,0 +1,45 @@
+// companion_calls.h: what both companion programs' command lines ask of the
+// system alike: the C library's words for an error, a file saved to the disk
+// itself, and the option that getopt_long refused as the user spelled it.
+
+#ifndef RACINE_COMPANION_CALLS_H
+#define RACINE_COMPANION_CALLS_H
+
+#include <getopt.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+// The C library's words for `cause`, after a colon.
+inline std::string because(int cause) { return std::string(": ") + std::strerror(cause); }
+
+// Saves what was written on the descriptor to the disk itself.
+inline int syncToDisk(int descriptor) {
+#ifdef _WIN32
+  return _commit(descriptor);
+#else
+  return fsync(descriptor);
+#endif
+}
+
+// The option that getopt_long refused, as the command line spells it: the
+// word of a long one, "--zzz" or "--root" (without an "=value"), or the
+// letter of a short one, also inside a word of several ("-xy"). `startedAt`
+// is optind before the refusing call: getopt_long moves past a word once it
+// is done with it, and not while letters of it are left.
+inline std::string refusedOption(char **argv, int startedAt) {
+  const std::string_view word = argv[optind > startedAt ? optind - 1 : startedAt];
+  if (word.starts_with("--")) {
+    return std::string(word.substr(0, word.find('=')));
+  }
+  return {'-', static_cast<char>(optopt)};
+}
+
+#endif
