@@ -18,14 +18,12 @@
 #include <getopt.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -35,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "choice.h"
@@ -117,24 +116,19 @@ int print(std::string_view text) {
   return EXIT_SUCCESS;
 }
 
-// A per cent from 0 to 100, or nothing.
-std::optional<double> percentage(std::string_view text) {
-  double value = 0;
+// The number that the whole of `text` spells, or nothing.
+template <class Number>
+std::optional<Number> numberIn(std::string_view text) {
+  Number value{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !(value >= 0 && value <= 100)) {
-    return std::nullopt;
-  }
-  return value;
+  return error == std::errc() && end == text.data() + text.size() ? std::optional(value)
+                                                                  : std::nullopt;
 }
 
-// A whole number of functions, or nothing.
-std::optional<std::size_t> functionCount(std::string_view text) {
-  std::size_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return value;
+// A per cent from 0 to 100, or nothing.
+std::optional<double> percentage(std::string_view text) {
+  const std::optional<double> value = numberIn<double>(text);
+  return value && *value >= 0 && *value <= 100 ? value : std::nullopt;
 }
 
 // What getopt_long gives for the options that have no letter, past every
@@ -161,13 +155,15 @@ std::optional<std::string> takeOption(Command &command, int letter, const std::s
                                       const std::string &spelled) {
   switch (letter) {
     case 'n':
-    case 'e':
-      (letter == 'n' ? command.view.nodeThreshold : command.view.edgeThreshold) = percentage(value);
-      return (letter == 'n' ? command.view.nodeThreshold : command.view.edgeThreshold)
-                 ? std::nullopt
-                 : std::optional("'" + spelled + "' takes a per cent from 0 to 100");
+    case 'e': {
+      std::optional<double> &threshold =
+          letter == 'n' ? command.view.nodeThreshold : command.view.edgeThreshold;
+      threshold = percentage(value);
+      return threshold ? std::nullopt
+                       : std::optional("'" + spelled + "' takes a per cent from 0 to 100");
+    }
     case 'N':
-      command.view.maxFunctions = functionCount(value);
+      command.view.maxFunctions = numberIn<std::size_t>(value);
       return command.view.maxFunctions
                  ? std::nullopt
                  : std::optional("'" + spelled + "' takes a number of functions");
@@ -301,21 +297,21 @@ class OutputFile {
       target = link.is_absolute() ? link : target.parent_path() / link;
     }
     if (std::filesystem::is_symlink(target, failed)) {
-      throw std::runtime_error("cannot write " + shown_ + because(ELOOP));
+      refuse(because(ELOOP));
     }
     path_ = target.string();
     const std::filesystem::file_status status = std::filesystem::status(target, failed);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
       descriptor_ = ::open(path_.c_str(), writing);
       if (descriptor_ < 0) {
-        throw std::runtime_error("cannot write " + shown_ + because(errno));
+        refuse(because(errno));
       }
       return;
     }
     temporary_ = path_ + ".XXXXXX";
     descriptor_ = mkstemp(temporary_.data());
     if (descriptor_ < 0) {
-      throw std::runtime_error("cannot write " + shown_ + because(errno));
+      refuse(because(errno));
     }
 #ifndef _WIN32
     struct stat replaced {};
@@ -363,7 +359,7 @@ class OutputFile {
     }
     if (cause != 0) {
       discard();
-      throw std::runtime_error("cannot write " + shown_ + because(cause));
+      refuse(because(cause));
     }
     std::error_code renamed;
     if (!temporary_.empty()) {
@@ -371,7 +367,7 @@ class OutputFile {
     }
     if (renamed) {
       discard();
-      throw std::runtime_error("cannot write " + shown_ + ": " + renamed.message());
+      refuse(": " + renamed.message());
     }
   }
 
@@ -388,7 +384,12 @@ class OutputFile {
     ::close(descriptor_);
     descriptor_ = -1;
     discard();
-    throw std::runtime_error("cannot write " + shown_ + because(cause));
+    refuse(because(cause));
+  }
+
+  // Says that the file cannot be written, and why (": " and the words).
+  [[noreturn]] void refuse(const std::string &why) const {
+    throw std::runtime_error("cannot write " + shown_ + why);
   }
 
   std::string shown_;

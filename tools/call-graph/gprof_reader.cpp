@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -553,13 +552,12 @@ std::optional<double> statedSeconds(std::string_view line) {
 
 // Throws the error for output that is not text, as no output of gprof is,
 // with what to run instead: a gmon.out itself starts with "gmon".
-[[noreturn]] void failNotText(std::string_view firstLine) {
+[[noreturn]] void failNotText(bool gmonFile) {
   const std::string_view run = ": run gprof PROGRAM gmon.out | call-graph dot";
-  throw ProfileError(firstLine.starts_with("gmon")
-                         ? "this is a profile as a program writes it (gmon.out), not gprof's "
-                           "output of it" +
-                               std::string(run)
-                         : "this is not text, as gprof's output is" + std::string(run));
+  throw ProfileError(gmonFile ? "this is a profile as a program writes it (gmon.out), not gprof's "
+                                "output of it" +
+                                    std::string(run)
+                              : "this is not text, as gprof's output is" + std::string(run));
 }
 
 }  // namespace
@@ -613,7 +611,8 @@ Profile readProfile(std::istream &gprofOutput) {
   BlockReader blocks(profile);
   LineReader lines(gprofOutput);
   BeforeTable kept;
-  std::string firstLine;
+  // Whether the first line starts as a gmon.out does.
+  bool gmonFile = false;
   Part part = Part::flatProfile;
   while (part != Part::end) {
     const std::optional<std::string_view> next = lines.next();
@@ -621,13 +620,14 @@ Profile readProfile(std::istream &gprofOutput) {
       break;
     }
     if (lines.number() == 1) {
-      firstLine = next->substr(0, 4);
+      gmonFile = next->starts_with("gmon");
     }
-    const std::string_view body = trimmed(*next);
+    const std::string_view untrailed = trimmedEnd(*next);
+    const std::string_view body = trimmedStart(untrailed);
     if (part != Part::table) {
       // gprof writes no NUL: a file with one is no output of gprof's.
       if (next->find('\0') != std::string_view::npos) {
-        failNotText(firstLine);
+        failNotText(gmonFile);
       }
       part = readBeforeTable(part, body, kept);
       continue;
@@ -635,7 +635,7 @@ Profile readProfile(std::istream &gprofOutput) {
     if (lines.cutShort()) {
       failCutOff(lines.number());
     }
-    const QuotedLine line(lines.number(), trimmedEnd(*next));
+    const QuotedLine line(lines.number(), untrailed);
     if (body.empty() || body == "\f" || body == "Index by function name") {
       blocks.end(line);
       part = Part::end;

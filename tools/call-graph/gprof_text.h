@@ -131,9 +131,6 @@ inline std::string_view trimmedStart(std::string_view text) {
   return text;
 }
 
-// The text without its blanks at either end.
-inline std::string_view trimmed(std::string_view text) { return trimmedStart(trimmedEnd(text)); }
-
 // The first blank-separated field of `rest`, which is left after it; `rest`
 // has no blanks at its end. Two plain loops, not the algorithms' calls
 // (saves a twentieth).
