@@ -242,6 +242,11 @@ const std::string racineCarreBlock =
     "[8]      0.0    0.00    0.00      24         racineCarre(int) [8]\n"
     "-----------------------------------------------\n";
 
+// The arcs of racineCarreBlock.
+const std::vector<std::string> racineCarreArcs = {
+    "main -> racineCarre(int) 2", "racineCarreTab(int const*, int) -> racineCarre(int) 6",
+    "TriSpecial(int const*, int) -> racineCarre(int) 16"};
+
 const std::string callerStart = "                0.00    0.00       1/1           ";
 
 // The name of n's that makes a caller's line `length` characters long.
@@ -335,16 +340,12 @@ INSTANTIATE_TEST_SUITE_P(
          "a calls 1+2 self 0.25 children 0.5 cycle 0 block\n"
          "cycle 1: 1+2 calls, self 0.25 children 0.5, members a\n"},
         // The table ends at a line of blanks alone, as at an empty one.
-        {"TableEndedByEightSpaces",
-         racineCarreBlock + "        \n" + "no line of a call graph\n",
-         {"main -> racineCarre(int) 2", "racineCarreTab(int const*, int) -> racineCarre(int) 6",
-          "TriSpecial(int const*, int) -> racineCarre(int) 16"}},
+        {"TableEndedByEightSpaces", racineCarreBlock + "        \n" + "no line of a call graph\n",
+         racineCarreArcs},
         // What follows the table is not read: here a line that no call
         // graph could hold.
         {"LineBeyondTheLongestAfterTheTable",
-         racineCarreBlock + "\n" + std::string(maxLineLength + 1, 'x') + "\n",
-         {"main -> racineCarre(int) 2", "racineCarreTab(int const*, int) -> racineCarre(int) 6",
-          "TriSpecial(int const*, int) -> racineCarre(int) 16"}},
+         racineCarreBlock + "\n" + std::string(maxLineLength + 1, 'x') + "\n", racineCarreArcs},
     }),
     testing::PrintToStringParamName());
 

@@ -76,11 +76,6 @@ TEST_P(ProfileFaultTest, SaysWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(BrokenProfiles, ProfileFaultTest, testing::ValuesIn(brokenProfiles),
                          testing::PrintToStringParamName());
 
-// The first `size` bytes of `bytes`.
-Bytes firstBytes(const Bytes &bytes, std::size_t size) {
-  return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)};
-}
-
 // Tests that a 32-bit profile is told apart, and is no 64-bit one, from the
 // first 16 bytes that hold its version on, whatever its spare word after the
 // rate holds, and even when a 64-bit version would start where the file
@@ -314,22 +309,22 @@ class CommandForUser {
 // Sets up the child of a fork for `conditions`, with only what is safe
 // between fork and exec; false when it cannot.
 bool setUp(const Conditions &conditions, const passwd *nobody) {
+  // Limits `resource` to `size`, where one is given.
+  const auto limited = [](auto resource, std::optional<std::uint64_t> size) {
+    const rlimit limit{static_cast<rlim_t>(size.value_or(0)),
+                       static_cast<rlim_t>(size.value_or(0))};
+    return !size || setrlimit(resource, &limit) == 0;
+  };
   if (conditions.closedInput && close(STDIN_FILENO) != 0) {
     return false;
   }
-  if (conditions.fileSizeLimit) {
-    const auto size = static_cast<rlim_t>(*conditions.fileSizeLimit);
-    const rlimit limit{size, size};
-    if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-      return false;
-    }
+  // A file past its limit fails to grow, rather than end mend-gmon.
+  if (conditions.fileSizeLimit && signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
+    return false;
   }
-  if (conditions.addressSpaceLimit) {
-    const auto size = static_cast<rlim_t>(*conditions.addressSpaceLimit);
-    const rlimit limit{size, size};
-    if (setrlimit(RLIMIT_AS, &limit) != 0) {
-      return false;
-    }
+  if (!limited(RLIMIT_FSIZE, conditions.fileSizeLimit) ||
+      !limited(RLIMIT_AS, conditions.addressSpaceLimit)) {
+    return false;
   }
   return !conditions.asNobody || (nobody != nullptr && become(*nobody));
 }
@@ -446,10 +441,15 @@ class MendGmonProgramTest : public testing::Test {
   [[nodiscard]] fs::path folder() const { return scratch_ / "files"; }
   [[nodiscard]] fs::path path(const std::string &name) const { return folder() / name; }
 
-  // Writes `bytes` to the scratch file `name`, dated well in the past so that
-  // a file rewritten since shows a newer time.
+  // Writes `bytes` to the scratch file `name`, dated well in the past.
   void write(const std::string &name, const Bytes &bytes) const {
     std::ofstream(path(name), std::ios::binary) << std::string(bytes.begin(), bytes.end());
+    backdate(name);
+  }
+
+  // Dates the scratch file `name` a day back, so that a file rewritten since
+  // shows a newer time.
+  void backdate(const std::string &name) const {
     fs::last_write_time(path(name), fs::file_time_type::clock::now() - std::chrono::hours(24));
   }
 
@@ -1145,8 +1145,7 @@ class MendGmonSystemTest : public MendGmonProgramTest,
     write("gmon.out", c.profile);
     if (c.sizedTo != 0) {
       fs::resize_file(path("gmon.out"), c.sizedTo);
-      fs::last_write_time(path("gmon.out"),
-                          fs::file_time_type::clock::now() - std::chrono::hours(24));
+      backdate("gmon.out");
     }
     return fs::last_write_time(path("gmon.out"));
   }

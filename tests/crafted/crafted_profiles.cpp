@@ -14,11 +14,6 @@ void appendWord(Bytes &bytes, std::uint64_t value, int size) {
   }
 }
 
-Bytes withoutTail(Bytes bytes, std::size_t dropped) {
-  bytes.resize(bytes.size() - dropped);
-  return bytes;
-}
-
 // The start of a glibc profile: the magic "gmon", version 1, and a histogram record.
 Bytes linuxProfile() {
   Bytes bytes = {'g', 'm', 'o', 'n', 1, 0, 0, 0};
@@ -36,6 +31,11 @@ Bytes versionAtBothPlaces() {
 }
 
 }  // namespace
+
+Bytes firstBytes(Bytes bytes, std::size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
 
 Bytes withWord(Bytes bytes, std::size_t offset, std::uint32_t word) {
   for (std::size_t i = 0; i < 4; ++i) {
@@ -109,20 +109,17 @@ const std::vector<Layout> wholeProfiles = {
 
 const std::vector<Layout> brokenProfiles = {
     {"Empty", {}, "too short for a profile: 0 bytes, where the header alone takes 40", {}},
-    {"TruncatedHeader",
-     withoutTail(racineProfile, racineProfile.size() - 24),
-     "too short for a profile: 24 bytes",
-     {}},
+    {"TruncatedHeader", firstBytes(racineProfile, 24), "too short for a profile: 24 bytes", {}},
     {"VersionAtBothPlaces",
      versionAtBothPlaces(),
      "too short for a profile: 24 bytes, where the header alone takes 40",
      {}},
     {"TruncatedHistogram",
-     withoutTail(racineProfile, racineProfile.size() - 60),
+     firstBytes(racineProfile, 60),
      "not a whole profile: its header and histogram should take 104 bytes, and the file has 60",
      {}},
     {"TruncatedArc",
-     withoutTail(racineProfile, 5),
+     firstBytes(racineProfile, racineProfile.size() - 5),
      "not a whole profile: the 115 bytes after its histogram are not a whole number of 24-byte "
      "arcs",
      {}},

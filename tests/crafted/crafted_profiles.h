@@ -20,6 +20,9 @@ struct ArcRecord {
 // must hold.
 Bytes withWord(Bytes bytes, std::size_t offset, std::uint32_t word);
 
+// The first `size` bytes of `bytes`, which holds at least as many.
+Bytes firstBytes(Bytes bytes, std::size_t size);
+
 // A 64-bit MinGW-w64 profile, laid out as racine.exe's: the header, a
 // histogram of `histogramBytes` and the arcs.
 Bytes profileOf(std::size_t histogramBytes, const std::vector<ArcRecord> &arcs);
