@@ -714,8 +714,8 @@ elseif(CHECK STREQUAL "usage-errors")
   endforeach()
   # Started with no argument vector, not even its own name (to which Linux
   # 5.18 and later add an empty one), it has no command.
-  find_program(perl perl REQUIRED)
   if(NOT EMULATOR AND NOT WINDOWS)
+    find_program(perl perl REQUIRED)
     execute_process(COMMAND "${perl}" -e "exec {\$ARGV[0]} ()" "${CALL_GRAPH}"
       OUTPUT_VARIABLE out ERROR_VARIABLE line RESULT_VARIABLE status)
     string(FIND "${line}" "call-graph: dot or arcs?\nusage: call-graph dot" said)
