@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "gprof_reader.h"
@@ -47,6 +48,46 @@ Adjacency adjacency(const Profile &profile, std::size_t nodes, Keep keep, FromNo
     }
   }
   return grouped(kept, nodes, [&](std::size_t a) { return from(profile.arcs[a]); });
+}
+
+// Where a walk of a graph stands with a node: not reached yet, entered and
+// not left (it is on the way from the start), or left.
+enum class Mark { unseen, open, done };
+
+// Walks the nodes of `out` depth first from each of `starts` that no walk
+// has reached, keeping its own stack: a chain of calls may be as long as the
+// program is large. `target(a)` is the node that arc `a` leads to;
+// `visit(a, mark)` sees each arc, with its target's mark, before the walk
+// follows it to a node not reached yet; `leave(node)` is called as the walk
+// leaves each node, after every node that it leads to.
+template <typename Starts, typename Target, typename Visit, typename Leave>
+void walkDepthFirst(const Adjacency &out, const Starts &starts, std::vector<Mark> &marks,
+                    Target target, Visit visit, Leave leave) {
+  std::vector<std::pair<std::size_t, std::size_t>> stack;  // node, next arc
+  for (const std::size_t start : starts) {
+    if (marks[start] != Mark::unseen) {
+      continue;
+    }
+    marks[start] = Mark::open;
+    stack.emplace_back(start, out.starts[start]);
+    while (!stack.empty()) {
+      auto &[node, next] = stack.back();
+      if (next == out.starts[node + 1]) {
+        const std::size_t left = node;
+        stack.pop_back();
+        leave(left);
+        marks[left] = Mark::done;
+        continue;
+      }
+      const std::size_t a = out.arcs[next++];
+      const std::size_t to = target(a);
+      visit(a, marks[to]);
+      if (marks[to] == Mark::unseen) {
+        marks[to] = Mark::open;
+        stack.emplace_back(to, out.starts[to]);
+      }
+    }
+  }
 }
 
 #endif

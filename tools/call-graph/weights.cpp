@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ranges>
 
 #include "adjacency.h"
 
@@ -50,45 +51,27 @@ Weights sizedFor(const Profile &profile) {
 
 // The cost of each node by calls: its own, and for each arc to another node
 // that node's cost times the share of its calls that the arc made, as gprof
-// carries time. Callees are weighed first, by a walk of the graph that keeps
-// its own stack (a chain of calls may be as long as the program is large);
-// an arc back to a node still open, which gprof would have made a cycle of,
-// carries nothing.
+// carries time. Callees are weighed first, by a walk of the graph; an arc
+// back to a node still open, which gprof would have made a cycle of, carries
+// nothing.
 std::vector<double> costsByCalls(const Adjacency &out, const std::vector<double> &own,
                                  const std::vector<double> &callsIn, const Profile &profile,
                                  const std::vector<std::size_t> &nodeOf) {
-  enum class Mark { unseen, open, done };
   std::vector<Mark> marks(out.size(), Mark::unseen);
   std::vector<double> cost(out.size(), 0);
-  std::vector<std::pair<std::size_t, std::size_t>> stack;  // node, next arc
-  for (std::size_t start = 0; start < out.size(); ++start) {
-    if (marks[start] != Mark::unseen) {
-      continue;
-    }
-    marks[start] = Mark::open;
-    stack.emplace_back(start, out.starts[start]);
-    while (!stack.empty()) {
-      auto &[node, next] = stack.back();
-      if (next < out.starts[node + 1]) {
-        const std::size_t callee = nodeOf[profile.arcs[out.arcs[next++]].callee];
-        if (marks[callee] == Mark::unseen) {
-          marks[callee] = Mark::open;
-          stack.emplace_back(callee, out.starts[callee]);
+  walkDepthFirst(
+      out, std::views::iota(std::size_t{0}, out.size()), marks,
+      [&](std::size_t a) { return nodeOf[profile.arcs[a].callee]; }, [](std::size_t, Mark) {},
+      [&](std::size_t node) {
+        cost[node] = own[node];
+        for (std::size_t i = out.starts[node]; i < out.starts[node + 1]; ++i) {
+          const Arc &arc = profile.arcs[out.arcs[i]];
+          const std::size_t callee = nodeOf[arc.callee];
+          cost[node] += callsIn[callee] > 0
+                            ? cost[callee] * static_cast<double>(arc.count) / callsIn[callee]
+                            : 0;
         }
-        continue;
-      }
-      cost[node] = own[node];
-      for (std::size_t i = out.starts[node]; i < out.starts[node + 1]; ++i) {
-        const Arc &arc = profile.arcs[out.arcs[i]];
-        const std::size_t callee = nodeOf[arc.callee];
-        cost[node] += callsIn[callee] > 0
-                          ? cost[callee] * static_cast<double>(arc.count) / callsIn[callee]
-                          : 0;
-      }
-      marks[node] = Mark::done;
-      stack.pop_back();
-    }
-  }
+      });
   return cost;
 }
 
@@ -196,7 +179,6 @@ struct CycleWalk {
         received(profile.functions.size(), 0),
         flow(profile.arcs.size(), 0) {}
 
-  enum class Mark { unseen, open, done };
   std::vector<Mark> marks;
   // Per arc inside a cycle, whether it leads back to a member that the walk
   // had entered and not left: the cost has passed that member already.
@@ -211,38 +193,19 @@ struct CycleWalk {
 };
 
 // The members of a cycle in the order that a walk along its own arcs
-// (`out`) leaves them, started at each of `entries` in turn; it keeps its
-// own stack, as a cycle may be as large as the program. Marks the arcs that
-// lead back, and counts the calls along the others.
+// (`out`) leaves them, started at each of `entries` in turn. Marks the arcs
+// that lead back, and counts the calls along the others.
 std::vector<std::size_t> finishingOrder(const Profile &profile, const Adjacency &out,
                                         const std::vector<std::size_t> &entries, CycleWalk &walk) {
-  using Mark = CycleWalk::Mark;
   std::vector<std::size_t> finished;
-  std::vector<std::pair<std::size_t, std::size_t>> stack;  // member, next arc
-  for (const std::size_t entry : entries) {
-    if (walk.marks[entry] != Mark::unseen) {
-      continue;
-    }
-    walk.marks[entry] = Mark::open;
-    stack.emplace_back(entry, out.starts[entry]);
-    while (!stack.empty()) {
-      auto &[member, next] = stack.back();
-      if (next == out.starts[member + 1]) {
-        walk.marks[member] = Mark::done;
-        finished.push_back(member);
-        stack.pop_back();
-        continue;
-      }
-      const std::size_t a = out.arcs[next++];
-      const Arc &arc = profile.arcs[a];
-      walk.back[a] = walk.marks[arc.callee] == Mark::open;
-      walk.forwardCalls[arc.callee] += walk.back[a] ? 0 : static_cast<double>(arc.count);
-      if (walk.marks[arc.callee] == Mark::unseen) {
-        walk.marks[arc.callee] = Mark::open;
-        stack.emplace_back(arc.callee, out.starts[arc.callee]);
-      }
-    }
-  }
+  walkDepthFirst(
+      out, entries, walk.marks, [&](std::size_t a) { return profile.arcs[a].callee; },
+      [&](std::size_t a, Mark callee) {
+        walk.back[a] = callee == Mark::open;
+        walk.forwardCalls[profile.arcs[a].callee] +=
+            walk.back[a] ? 0 : static_cast<double>(profile.arcs[a].count);
+      },
+      [&](std::size_t member) { finished.push_back(member); });
   return finished;
 }
 
