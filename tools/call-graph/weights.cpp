@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ranges>
+#include <numeric>
 
 #include "adjacency.h"
 
@@ -59,9 +59,11 @@ std::vector<double> costsByCalls(const Adjacency &out, const std::vector<double>
                                  const std::vector<std::size_t> &nodeOf) {
   std::vector<Mark> marks(out.size(), Mark::unseen);
   std::vector<double> cost(out.size(), 0);
+  std::vector<std::size_t> everyNode(out.size());
+  std::iota(everyNode.begin(), everyNode.end(), 0);
   walkDepthFirst(
-      out, std::views::iota(std::size_t{0}, out.size()), marks,
-      [&](std::size_t a) { return nodeOf[profile.arcs[a].callee]; }, [](std::size_t, Mark) {},
+      out, everyNode, marks, [&](std::size_t a) { return nodeOf[profile.arcs[a].callee]; },
+      [](std::size_t, Mark) {},
       [&](std::size_t node) {
         cost[node] = own[node];
         for (std::size_t i = out.starts[node]; i < out.starts[node + 1]; ++i) {
