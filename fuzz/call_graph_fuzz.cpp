@@ -13,7 +13,7 @@
 
 #include "choice.h"
 #include "drawing.h"
-#include "gprof_reader.h"
+#include "profile_reader.h"
 #include "weights.h"
 
 namespace {

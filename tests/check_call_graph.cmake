@@ -256,7 +256,7 @@ if(CHECK STREQUAL "directory")
   # Read as standard input, a folder fails at the first read.
   if(NOT WINDOWS)
     run_call_graph(SETUP "exec <'${SCRATCH}'" WORDS dot)
-    expect_one_line("standard input: gprof's output could not be read to its end")
+    expect_one_line("standard input: could not be read to its end: Is a directory")
   endif()
 elseif(CHECK STREQUAL "not-text")
   get_filename_component(fixtures "${FIXTURE}" DIRECTORY)
@@ -526,7 +526,7 @@ elseif(CHECK STREQUAL "failing-system")
       "write|-1|1|dot,profile.txt|cannot write the picture: the system wrote none of the bytes asked"
       "fsync|5|1|${dot}|cannot write picture.svg: Input/output error"
       "fchmod|1|1|${dot}|cannot write picture.svg: Operation not permitted"
-      "read|5|1|${dot}|profile.txt: gprof's output could not be read to its end")
+      "read|5|1|${dot}|profile.txt: could not be read to its end: Input/output error")
     string(REPLACE "|" ";" fields "${row}")
     list(POP_FRONT fields call error at arguments said)
     string(REPLACE "," ";" arguments "${arguments}")

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "gprof_reader.h"
+#include "profile_reader.h"
 
 // The whole file at `path`, or an empty text and a failed test.
 inline std::string textOf(const std::string &path) {

@@ -1,7 +1,8 @@
 // gprof_reader_test.cpp: tests of the reader of gprof's call graph, on
 // gprof's output of real runs (tests/gprof/) and on excerpts of it.
 
-#include "gprof_reader.h"
+#include "profile_reader.h"
+#include "text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST(RealRunTest, ReadsRacinesArcsAndCounts) {
   EXPECT_FALSE(main.hasBlock);
   EXPECT_EQ(std::nullopt, main.calls);
   EXPECT_EQ(24U, functionNamed(profile, "racineCarre(int)").calls);
-  EXPECT_EQ(0.0, profile.totalTime);
+  EXPECT_EQ(0.0, profile.total);
 }
 
 // What the profile holds of each function and cycle, one a line: "NAME
@@ -117,11 +118,11 @@ TEST_P(CyclesRunTest, ReadsCyclesRecursionAndTime) {
       arcsOf(profile));
   std::vector<std::optional<double>> times(profile.arcs.size());
   std::transform(profile.arcs.begin(), profile.arcs.end(), times.begin(),
-                 [](const Arc &arc) { return arc.time; });
+                 [](const Arc &arc) { return arc.cost; });
   EXPECT_EQ((std::vector<std::optional<double>>{0.1, 0.13, 0.13, std::nullopt, 0.13, std::nullopt,
                                                 0.13, std::nullopt, 0.1}),
             times);
-  EXPECT_DOUBLE_EQ(0.35, profile.totalTime);
+  EXPECT_DOUBLE_EQ(0.35, profile.total);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutExplanations, CyclesRunTest,
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutExplanations, CyclesRunTest,
 // holds two decimals; and that the time is the one that gprof states.
 TEST(RealRunTest, ReadsGprofsPerCents) {
   const Profile profile = read(fixture("engine.txt"));
-  EXPECT_DOUBLE_EQ(1.33, profile.totalTime);
+  EXPECT_DOUBLE_EQ(1.33, profile.total);
   const Function &hash = functionNamed(profile, "hash");
   EXPECT_EQ(98.64, hash.selfPercent);
   EXPECT_EQ(98.5, hash.totalPercent);
@@ -182,7 +183,7 @@ TEST(FlatProfileTest, MatchesRowsByNameAndTakesTheStatedTime) {
       "[6]      0.0    0.00    0.00       1         odd <cycle 1> [6]\n"
       "-----------------------------------------------\n"
       "\f\n");
-  EXPECT_DOUBLE_EQ(3.59, profile.totalTime);
+  EXPECT_DOUBLE_EQ(3.59, profile.total);
   std::vector<std::optional<double>> selfPercents(profile.functions.size());
   std::transform(profile.functions.begin(), profile.functions.end(), selfPercents.begin(),
                  [](const Function &function) { return function.selfPercent; });
@@ -523,7 +524,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"LineOf100000Characters", table(std::string(100000, 'x') + "\n"),
          notALine + " as gprof -b prints it: \"" + std::string(80, 'x') + "...\""},
         {"LineBeyondTheLongest", table(std::string(maxLineLength + 1, ' ') + "\n"),
-         "line 7 of gprof's output is longer than 1048576 characters"},
+         "line 7 is longer than 1048576 characters"},
         {"CutInsideABlock",
          table(racineCarreBlock)
              .substr(0, table(racineCarreBlock).find("racineCarre(int) [8]") + 5),
@@ -631,7 +632,7 @@ TEST(ReadErrorTest, IsAnError) {
     readProfile(memory);
     ADD_FAILURE() << "no error for a read error";
   } catch (const ProfileError &error) {
-    EXPECT_EQ(std::string("gprof's output could not be read to its end"), error.what());
+    EXPECT_EQ(std::string("could not be read to its end: Input/output error"), error.what());
   }
 }
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "gprof_reader.h"
+#include "profile.h"
 
 // Positions of arcs, grouped by node: those of node n are
 // arcs[starts[n]] to arcs[starts[n + 1] - 1].

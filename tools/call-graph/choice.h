@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gprof_reader.h"
+#include "profile.h"
 #include "weights.h"
 
 // A program's own functions, which alone are drawn, and how: the routines

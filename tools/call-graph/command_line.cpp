@@ -39,8 +39,8 @@
 #include "choice.h"
 #include "companion_calls.h"
 #include "drawing.h"
-#include "gprof_reader.h"
 #include "graphviz.h"
+#include "profile_reader.h"
 #include "weights.h"
 #ifdef _WIN32
 #include <io.h>
@@ -425,18 +425,14 @@ void openForReading(std::ifstream &file, const std::string &path) {
   }
 }
 
-// The profile that gprof's output at `path` holds, or standard input's;
-// throws with the source's name for what cannot be read.
+// The profile at `path`, or standard input's; throws with the source's
+// name for what cannot be read.
 Profile profileOf(const std::optional<std::string> &path) {
   std::ifstream file;
   if (path) {
     openForReading(file, *path);
   }
-  try {
-    return readProfile(path ? file : std::cin);
-  } catch (const ProfileError &error) {
-    throw std::runtime_error(path.value_or("standard input") + ": " + error.what());
-  }
+  return readProfile({ProfileInput{path ? file : std::cin, path.value_or("standard input")}});
 }
 
 // The text that the command asks for, of one run: DOT or its arcs.

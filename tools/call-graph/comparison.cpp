@@ -302,7 +302,7 @@ double costIn(const Weights &weights, const std::vector<double> &shares,
 }
 
 ComparedWeights weighComparison(const Comparison &comparison) {
-  const bool byCalls = !(comparison.before.totalTime > 0 && comparison.after.totalTime > 0);
+  const bool byCalls = !(comparison.before.total > 0 && comparison.after.total > 0);
   // The earlier run is weighed on a thread of its own while this one weighs
   // the later (one after the other, a fifth longer).
   std::future<Weights> earlier = std::async(

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "choice.h"
-#include "gprof_reader.h"
+#include "profile.h"
 #include "weights.h"
 
 // The functions and arcs of both runs, each once.

@@ -10,7 +10,7 @@
 
 #include "choice.h"
 #include "comparison.h"
-#include "gprof_reader.h"
+#include "profile.h"
 #include "weights.h"
 
 // What a picture shows: a view of a profile, with its weights, and the

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gprof_reader.h"
+#include "profile.h"
 
 // The plain form of a demangled name: "std::vector<…>::push_back", its
 // template arguments as "<…>", without its parameter list and return type.

@@ -381,9 +381,9 @@ class BlockReader {
     function.totalPercent = row.percent;
     function.calls = row.calls ? std::optional(calls) : std::nullopt;
     function.selfCalls = selfCalls;
-    profile_.totalTime += function.self;
+    profile_.total += function.self;
     for (const WaitingArc &arc : callers_) {
-      profile_.arcs.push_back({arc.caller, at, arc.count, arc.time});
+      profile_.arcs.push_back({arc.caller, at, arc.count, arc.time, false});
     }
     callers_.clear();
     place_ = Place::function;
@@ -410,9 +410,7 @@ class BlockReader {
     const IndexTable::Entry &entry = found.entry;
     if (found.added) {
       Function &function = profile_.functions.emplace_back();
-      auto *kept = static_cast<char *>(profile_.names->allocate(named.name.size(), 1));
-      std::copy(named.name.begin(), named.name.end(), kept);
-      function.name = std::string_view(kept, named.name.size());
+      function.name = profile_.kept(named.name);
       function.index = named.index;
       if (named.cycle) {
         function.cycle = cycleOf(*named.cycle);
@@ -550,16 +548,6 @@ std::optional<double> statedSeconds(std::string_view line) {
   return decimal(line.substr(at + of.size(), line.size() - at - of.size() - seconds.size()));
 }
 
-// Throws the error for output that is not text, as no output of gprof is,
-// with what to run instead: a gmon.out itself starts with "gmon".
-[[noreturn]] void failNotText(bool gmonFile) {
-  const std::string_view run = ": run gprof PROGRAM gmon.out | call-graph dot";
-  throw ProfileError(gmonFile ? "this is a profile as a program writes it (gmon.out), not gprof's "
-                                "output of it" +
-                                    std::string(run)
-                              : "this is not text, as gprof's output is" + std::string(run));
-}
-
 }  // namespace
 
 /* ================================ Reading ================================= */
@@ -606,28 +594,23 @@ Part readBeforeTable(Part part, std::string_view body, BeforeTable &kept) {
 
 }  // namespace
 
-Profile readProfile(std::istream &gprofOutput) {
+Profile readGprofOutput(LineReader &lines) {
   Profile profile;
+  profile.resolution = 0.01;
   BlockReader blocks(profile);
-  LineReader lines(gprofOutput);
   BeforeTable kept;
-  // Whether the first line starts as a gmon.out does.
-  bool gmonFile = false;
   Part part = Part::flatProfile;
   while (part != Part::end) {
     const std::optional<std::string_view> next = lines.next();
     if (!next) {
       break;
     }
-    if (lines.number() == 1) {
-      gmonFile = next->starts_with("gmon");
-    }
     const std::string_view untrailed = trimmedEnd(*next);
     const std::string_view body = trimmedStart(untrailed);
     if (part != Part::table) {
       // gprof writes no NUL: a file with one is no output of gprof's.
       if (next->find('\0') != std::string_view::npos) {
-        failNotText(gmonFile);
+        failNotText("");
       }
       part = readBeforeTable(part, body, kept);
       continue;
@@ -652,6 +635,6 @@ Profile readProfile(std::istream &gprofOutput) {
   takeSelfPercents(profile, kept.flatRows);
   // (gprof states none, or no time, only where it sampled none.)
   const std::optional<double> stated = kept.statedSeconds;
-  profile.totalTime = stated && *stated > 0 ? *stated : profile.totalTime;
+  profile.total = stated && *stated > 0 ? *stated : profile.total;
   return profile;
 }

@@ -16,93 +16,8 @@
 #ifndef GPROF_READER_H
 #define GPROF_READER_H
 
-#include <cstddef>
-#include <cstdint>
-#include <istream>
-#include <memory>
-#include <memory_resource>
-#include <optional>
-#include <stdexcept>
-#include <string>
-#include <string_view>
-#include <vector>
-
-// Output that is not a call graph as gprof prints it, holds none, was cut
-// off, or could not be read. The message is one line, and names the line of
-// the output when there is one.
-class ProfileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The position in Profile::cycles of a function's cycle, for a function in none.
-constexpr std::size_t noCycle = static_cast<std::size_t>(-1);
-
-struct Function {
-  // As gprof prints it, without its " <cycle N>": a view of the profile's
-  // copy.
-  std::string_view name;
-  std::uint64_t index = 0;
-  // Seconds spent in the function itself, and in its callees on its behalf
-  // (for a member of a cycle, in its callees outside the cycle).
-  double self = 0;
-  double children = 0;
-  // In per cent of the program's time, as gprof prints them: the call
-  // graph's "% time" of self and children, and the flat profile's of self.
-  std::optional<double> totalPercent;
-  std::optional<double> selfPercent;
-  // Calls from other functions, when gprof gives a count (it gives none for a
-  // function with no block, or whose callers are all uninstrumented), and
-  // calls from itself (the M of "N+M").
-  std::optional<std::uint64_t> calls;
-  std::uint64_t selfCalls = 0;
-  std::size_t cycle = noCycle;
-  // Whether gprof printed a block for it.
-  bool hasBlock = false;
-};
-
-// caller called callee `count` times; the positions are in Profile::functions.
-// gprof gives the time that the calls carried, but for calls inside a cycle
-// and from a function to itself.
-struct Arc {
-  std::size_t caller = 0;
-  std::size_t callee = 0;
-  std::uint64_t count = 0;
-  std::optional<double> time;
-};
-
-// A cycle of functions that call one another, with its totals: calls from
-// outside it and between its members ("N+M" of its block), and its time.
-struct Cycle {
-  std::uint64_t number = 0;
-  std::uint64_t calls = 0;
-  std::uint64_t internalCalls = 0;
-  double self = 0;
-  double children = 0;
-  // The call graph's "% time" of the cycle as a whole.
-  std::optional<double> totalPercent;
-  std::vector<std::size_t> members;
-};
-
-struct Profile {
-  std::vector<Function> functions;
-  // Where the functions' names are kept, side by side, not in a string
-  // each (which takes a twentieth of the reader's instructions on a large
-  // program, and as much again to free).
-  std::unique_ptr<std::pmr::monotonic_buffer_resource> names =
-      std::make_unique<std::pmr::monotonic_buffer_resource>();
-  // In the order of their callers' lines.
-  std::vector<Arc> arcs;
-  std::vector<Cycle> cycles;
-  // The seconds that gprof sampled, as its call graph's granularity line
-  // states them, or all functions' own time where it states none; 0 for a
-  // run too short for a sample ("no time accumulated").
-  double totalTime = 0;
-};
-
-// The longest line that the reader takes: far beyond any name that gprof
-// prints, and a bound on what a damaged file makes it hold.
-constexpr std::size_t maxLineLength = std::size_t{1} << 20;
+#include "profile.h"
+#include "text_lines.h"
 
 // Reads the call graph from gprof's whole output, and the self time of each
 // of its functions from the flat profile before it, where there is one and
@@ -111,6 +26,6 @@ constexpr std::size_t maxLineLength = std::size_t{1} << 20;
 // not text (a gmon.out itself, say), output that ends before the graph
 // does, a read error, and the first line of the graph that is not one that
 // gprof prints.
-Profile readProfile(std::istream &gprofOutput);
+Profile readGprofOutput(LineReader &lines);
 
 #endif

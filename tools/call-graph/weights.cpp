@@ -83,8 +83,8 @@ std::vector<double> costsByCalls(const Adjacency &out, const std::vector<double>
 
 Weights weighByTime(const Profile &profile) {
   Weights weights = sizedFor(profile);
-  weights.program = profile.totalTime;
-  const double perCent = profile.totalTime > 0 ? 100 / profile.totalTime : 0;
+  weights.program = profile.total;
+  const double perCent = profile.total > 0 ? 100 / profile.total : 0;
   for (std::size_t f = 0; f < profile.functions.size(); ++f) {
     const Function &function = profile.functions[f];
     weights.self[f] = function.selfPercent.value_or(perCent * function.self);
@@ -94,7 +94,7 @@ Weights weighByTime(const Profile &profile) {
   }
   for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
     const Arc &arc = profile.arcs[a];
-    weights.arcs[a] = perCent * arc.time.value_or(0);
+    weights.arcs[a] = perCent * arc.cost.value_or(0);
     // gprof gives no block, and so no time, to a function that only calls.
     if (!profile.functions[arc.caller].hasBlock) {
       weights.total[arc.caller] += weights.arcs[a];
@@ -330,7 +330,7 @@ Weights withUnmeasuredArcs(const Profile &profile, Weights weights) {
       const double all = calls[arc.callee] + static_cast<double>(callee.selfCalls);
       weights.arcs[a] = all > 0 ? weights.total[arc.callee] * count / all : 0;
       weights.estimatedArc[a] = true;
-    } else if (!weights.byCalls && arc.time == 0.0 && calls[arc.callee] > 0) {
+    } else if (!weights.byCalls && arc.cost == 0.0 && calls[arc.callee] > 0) {
       weights.arcs[a] = std::min(weights.total[arc.caller],
                                  weights.total[arc.callee] * count / calls[arc.callee]);
       weights.estimatedArc[a] = weights.arcs[a] > 0;
@@ -344,4 +344,4 @@ Weights weigh(const Profile &profile, bool byCalls) {
                                                                            : weighByTime(profile)));
 }
 
-Weights weigh(const Profile &profile) { return weigh(profile, !(profile.totalTime > 0)); }
+Weights weigh(const Profile &profile) { return weigh(profile, !(profile.total > 0)); }

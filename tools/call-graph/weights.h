@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "gprof_reader.h"
+#include "profile.h"
 
 // What a profile's functions and arcs cost, in per cent of the program's
 // cost: by time when gprof sampled some, else by calls, each call a unit of

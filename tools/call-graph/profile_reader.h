@@ -1,0 +1,28 @@
+// profile_reader.h: reads a profile in any of the forms that call-graph
+// takes, each known by its content, never by an option or a file's name:
+// gprof's output.
+#ifndef PROFILE_READER_H
+#define PROFILE_READER_H
+
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "profile.h"
+
+// An input to read, and the name that its errors give it ("standard input").
+struct ProfileInput {
+  std::istream &stream;
+  std::string name;
+};
+
+// The profile that the inputs hold together: one of gprof's output. Throws
+// ProfileError, naming the input, for one that is not a profile that
+// call-graph reads (a gmon.out itself, a file that is not text), or that its
+// reader refuses.
+Profile readProfile(const std::vector<ProfileInput> &inputs);
+
+// The profile of one input, whose errors name no input.
+Profile readProfile(std::istream &in);
+
+#endif
