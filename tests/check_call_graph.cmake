@@ -263,6 +263,13 @@ elseif(CHECK STREQUAL "not-text")
   file(COPY "${fixtures}/mingw-gmon.out" DESTINATION "${SCRATCH}")
   run_call_graph(dot mingw-gmon.out)
   expect_one_line("mingw-gmon.out: this is not text, as gprof's output is: run gprof PROGRAM gmon.out \\| call-graph dot")
+  # gprof's output is one run's whole profile: two files of it are no profile.
+  file(COPY "${FIXTURE}" DESTINATION "${SCRATCH}")
+  get_filename_component(fixture_name "${FIXTURE}" NAME)
+  foreach(command IN ITEMS dot arcs)
+    run_call_graph(${command} "${fixture_name}" "${fixture_name}")
+    expect_one_line("${fixture_name}: gprof's output is read one file at a time")
+  endforeach()
 elseif(CHECK STREQUAL "full-device")
   if(NOT EXISTS /dev/full)
     message("Skipped: this system has no /dev/full")
@@ -691,13 +698,11 @@ elseif(CHECK STREQUAL "usage-errors")
       "dot -T|'-T' needs a value"
       "dot -o|'-o' needs a value"
       "dot --root|'--root' needs a value"
-      "dot profile.txt profile.txt|one GPROF-OUTPUT at most"
       "arcs -n 0|arcs takes no option but --functions, --base and --exit-code"
       "arcs --exit-code profile.txt|--exit-code is for arcs --base"
       "dot --exit-code --base profile.txt profile.txt|--exit-code is for arcs --base"
       "dot --base profile.txt --functions list.txt|--base draws a whole program: it takes no --functions"
-      "dot --base|'--base' needs a value"
-      "arcs profile.txt profile.txt|one GPROF-OUTPUT at most")
+      "dot --base|'--base' needs a value")
     string(REPLACE "|" ";" fields "${row}")
     list(POP_FRONT fields words complaint)
     if(words STREQUAL "")

@@ -55,10 +55,11 @@ namespace {
 constexpr std::string_view usage =
     "usage: call-graph dot [-n|--node-threshold PCT] [-e|--edge-threshold PCT]\n"
     "                      [-N|--max-functions N] [--root NAME] [--leaf NAME]\n"
-    "                      [-T dot|svg|png|pdf] [-o FILE] [--functions LIST]\n"
-    "                      [--base BEFORE] [--] [GPROF-OUTPUT]\n"
-    "       call-graph arcs [--functions LIST | --base BEFORE [--exit-code]] [--]\n"
-    "                       [GPROF-OUTPUT]\n"
+    "                      [--event EVENT] [-T dot|svg|png|pdf] [-o FILE]\n"
+    "                      [--functions LIST] [--base BEFORE] [--] [PROFILE...]\n"
+    "       call-graph arcs [--event EVENT]\n"
+    "                       [--functions LIST | --base BEFORE [--exit-code]]\n"
+    "                       [--] [PROFILE...]\n"
     "       call-graph --help | --version\n";
 
 constexpr std::string_view help =
@@ -73,6 +74,8 @@ constexpr std::string_view help =
     "  -N, --max-functions N     draw the N heaviest functions at most (80), 0 for all\n"
     "  --root NAME               draw only NAME and what it calls\n"
     "  --leaf NAME               draw only NAME and what calls it\n"
+    "  --event EVENT             weigh by EVENT, of a profile that measures several\n"
+    "                            (its first when left out)\n"
     "  -T FORMAT                 dot (the default), or svg, png, pdf as Graphviz's\n"
     "                            dot program draws them\n"
     "  -o FILE                   write FILE, whole or not at all, not standard output\n"
@@ -93,7 +96,9 @@ struct Command {
   ViewOptions view;
   std::string format = "dot";
   std::optional<std::string> output;
-  std::optional<std::string> input;
+  // The files of the later run, or none for standard input.
+  std::vector<std::string> inputs;
+  ReadOptions reading;
   std::optional<std::string> functions;
   std::optional<std::string> base;
   bool exitCode = false;
@@ -133,14 +138,15 @@ std::optional<double> percentage(std::string_view text) {
 
 // What getopt_long gives for the options that have no letter, past every
 // letter; dot's own options come first.
-enum : int { root = 256, leaf, functions, base, exitCode, helpWanted, versionWanted };
+enum : int { root = 256, leaf, event, functions, base, exitCode, helpWanted, versionWanted };
 
-constexpr std::array<option, 11> longOptions = {{
+constexpr std::array<option, 12> longOptions = {{
     {"node-threshold", required_argument, nullptr, 'n'},
     {"edge-threshold", required_argument, nullptr, 'e'},
     {"max-functions", required_argument, nullptr, 'N'},
     {"root", required_argument, nullptr, root},
     {"leaf", required_argument, nullptr, leaf},
+    {"event", required_argument, nullptr, event},
     {"functions", required_argument, nullptr, functions},
     {"base", required_argument, nullptr, base},
     {"exit-code", no_argument, nullptr, exitCode},
@@ -179,6 +185,9 @@ std::optional<std::string> takeOption(Command &command, int letter, const std::s
     case leaf:
       (letter == root ? command.view.roots : command.view.leaves).push_back(value);
       break;
+    case event:
+      command.reading.event = value;
+      break;
     case functions:
       command.functions = value;
       break;
@@ -199,12 +208,7 @@ std::optional<std::string> complaintAbout(Command &command, const std::vector<st
     return words.empty() ? "dot or arcs?" : "no command '" + words[0] + "': dot or arcs";
   }
   command.listsArcs = words[0] == "arcs";
-  if (words.size() > 2) {
-    return "one GPROF-OUTPUT at most";
-  }
-  if (words.size() == 2) {
-    command.input = words[1];
-  }
+  command.inputs.assign(words.begin() + 1, words.end());
   if (command.listsArcs && dotOptions) {
     return "arcs takes no option but --functions, --base and --exit-code";
   }
@@ -425,14 +429,29 @@ void openForReading(std::ifstream &file, const std::string &path) {
   }
 }
 
-// The profile at `path`, or standard input's; throws with the source's
-// name for what cannot be read.
-Profile profileOf(const std::optional<std::string> &path) {
-  std::ifstream file;
-  if (path) {
-    openForReading(file, *path);
+// The profile that the files at `paths` hold together, or standard input
+// for none; throws with the source's name for what cannot be read. What the
+// reader says of what it read nonetheless goes to standard error.
+Profile profileOf(const std::vector<std::string> &paths, const ReadOptions &options) {
+  std::vector<std::ifstream> files(paths.size());
+  std::vector<ProfileInput> inputs;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    openForReading(files[i], paths[i]);
+    inputs.push_back({files[i], paths[i]});
   }
-  return readProfile({ProfileInput{path ? file : std::cin, path.value_or("standard input")}});
+  if (inputs.empty()) {
+    inputs.push_back({std::cin, "standard input"});
+  }
+  Profile profile = readProfile(inputs, options);
+  for (const std::string &warning : profile.warnings) {
+    std::cerr << "call-graph: " << warning << '\n';
+  }
+  return profile;
+}
+
+// The name of the later run, for messages and titles.
+std::string laterRun(const Command &command) {
+  return command.inputs.empty() ? "standard input" : command.inputs.front();
 }
 
 // The text that the command asks for, of one run: DOT or its arcs.
@@ -443,7 +462,7 @@ std::string textOfOneRun(const Command &command) {
     openForReading(file, *command.functions);
     list = readFunctionList(file, *command.functions);
   }
-  const Profile profile = profileOf(command.input);
+  const Profile profile = profileOf(command.inputs, command.reading);
   std::ostringstream out;
   // The list of every arc needs no weights.
   const bool weighed = list || !command.listsArcs;
@@ -459,7 +478,7 @@ std::string textOfOneRun(const Command &command) {
       writeDot(picture, out);
     }
   } catch (const ProfileError &error) {
-    throw std::runtime_error(command.input.value_or("standard input") + ": " + error.what());
+    throw std::runtime_error(laterRun(command) + ": " + error.what());
   }
   // (Moved out of the stream, not copied: a large program's arcs are megabytes.)
   return std::move(out).str();
@@ -472,8 +491,10 @@ std::string textOfOneRun(const Command &command) {
 // more than two and a half times as long as reading one.
 std::pair<std::string, std::size_t> textOfTwoRuns(const Command &command) {
   std::future<Profile> earlier =
-      std::async(std::launch::async, [&command] { return profileOf(command.base); });
-  const Profile after = profileOf(command.input);
+      std::async(std::launch::async, [&command] {
+        return profileOf({*command.base}, command.reading);
+      });
+  const Profile after = profileOf(command.inputs, command.reading);
   const Profile before = earlier.get();
   const Comparison comparison = compare(before, after);
   std::ostringstream out;
@@ -484,7 +505,7 @@ std::pair<std::string, std::size_t> textOfTwoRuns(const Command &command) {
     const ComparedWeights weights = weighComparison(comparison);
     const View view = chooseComparedView(comparison, weights, command.view);
     writeComparedDot(ComparedPicture{comparison, weights, view, *command.base,
-                                     command.input.value_or("standard input")},
+                                     laterRun(command)},
                      out);
   }
   return {std::move(out).str(), changed};

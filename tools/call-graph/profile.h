@@ -140,6 +140,9 @@ struct Profile {
   // give them all).
   bool exact = false;
   Stacks stacks;
+  // What the reader has to say of input that it read nonetheless, a line
+  // each, for standard error.
+  std::vector<std::string> warnings;
 
   // A copy of `text` among the profile's names, which lives as long as it.
   std::string_view kept(std::string_view text) const {

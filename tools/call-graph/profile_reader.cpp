@@ -10,27 +10,47 @@
 
 namespace {
 
-// The profile that one input holds, read by the reader that its first bytes
-// call for.
-Profile readOne(std::istream &in) {
-  LineReader lines(in);
-  const std::string_view head = lines.head();
+// The forms of input that call-graph reads.
+enum class InputForm { gprof };
+
+// The form of the input whose first bytes are `head`. Throws ProfileError
+// for input that no reader takes.
+InputForm formOf(std::string_view head) {
   // No profile that call-graph reads holds a NUL.
   if (head.find('\0') != std::string_view::npos) {
     failNotText(head);
   }
-  return readGprofOutput(lines);
+  return InputForm::gprof;
 }
 
-}  // namespace
-
-Profile readProfile(const std::vector<ProfileInput> &inputs) {
-  const ProfileInput &input = inputs.front();
+// Throws ProfileError, naming the input, for the error that `read` throws.
+template <typename Read>
+auto naming(const ProfileInput &input, Read read) {
   try {
-    return readOne(input.stream);
+    return read();
   } catch (const ProfileError &error) {
     throw ProfileError(input.name + ": " + error.what());
   }
 }
 
-Profile readProfile(std::istream &in) { return readOne(in); }
+}  // namespace
+
+Profile readProfile(const std::vector<ProfileInput> &inputs, const ReadOptions & /*options*/) {
+  const ProfileInput &first = inputs.front();
+  LineReader lines(first.stream);
+  const InputForm form = naming(first, [&] { return formOf(lines.head()); });
+  if (inputs.size() > 1) {
+    throw ProfileError(inputs[1].name + ": gprof's output is read one file at a time");
+  }
+  switch (form) {
+    case InputForm::gprof:
+      break;
+  }
+  return naming(first, [&] { return readGprofOutput(lines); });
+}
+
+Profile readProfile(std::istream &in) {
+  LineReader lines(in);
+  formOf(lines.head());
+  return readGprofOutput(lines);
+}

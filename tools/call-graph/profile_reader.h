@@ -5,6 +5,7 @@
 #define PROFILE_READER_H
 
 #include <istream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,18 @@ struct ProfileInput {
   std::string name;
 };
 
-// The profile that the inputs hold together: one of gprof's output. Throws
-// ProfileError, naming the input, for one that is not a profile that
-// call-graph reads (a gmon.out itself, a file that is not text), or that its
-// reader refuses.
-Profile readProfile(const std::vector<ProfileInput> &inputs);
+// What the readers are asked for: the event whose costs a profile of
+// several gives (its first when left out).
+struct ReadOptions {
+  std::optional<std::string> event;
+};
+
+// The profile that the inputs hold together, all of one form, their costs
+// added up: one of gprof's output. Throws ProfileError, naming the input,
+// for one that is not a profile that call-graph reads (a gmon.out itself, a
+// file that is not text), that its reader refuses, or that is of another
+// form than the first.
+Profile readProfile(const std::vector<ProfileInput> &inputs, const ReadOptions &options = {});
 
 // The profile of one input, whose errors name no input.
 Profile readProfile(std::istream &in);
