@@ -187,7 +187,7 @@ class WrappedTest : public testing::TestWithParam<LinesCase> {};
 // Tests that a name is broken after "::" and ", " into lines of 40
 // characters at most, a longer piece on a line of its own.
 TEST_P(WrappedTest, BreaksAfterScopesAndCommas) {
-  const std::vector<std::string_view> lines = wrapped(GetParam().name, 40);
+  const std::vector<std::string_view> lines = wrapped(GetParam().name, 40, 48);
   EXPECT_EQ(GetParam().lines, std::vector<std::string>(lines.begin(), lines.end()));
 }
 
@@ -198,7 +198,21 @@ INSTANTIATE_TEST_SUITE_P(
         {"app::detail::Registry::runAll", {"app::detail::Registry::runAll"}},
         {"testing::internal::HandleExceptionsInMethodIfSupported<…>",
          {"testing::internal::", "HandleExceptionsInMethodIfSupported<…>"}},
-        {std::string(50, 'x') + "::f", {std::string(50, 'x') + "::", "f"}},
+        // A line of exactly 40 characters, and one of 41.
+        {"abcdefghij::abcdefghij::abcdefghij::abcd", {"abcdefghij::abcdefghij::abcdefghij::abcd"}},
+        {"abcdefghij::abcdefghij::abcdefghij::abcde",
+         {"abcdefghij::abcdefghij::abcdefghij::", "abcde"}},
+        // A piece longer than 48 characters, with nowhere else to break, is cut.
+        {std::string(50, 'x') + "::f", {std::string(48, 'x'), "xx::f"}},
+        // One of 49 breaks after "(", after "<…>", or at a blank.
+        {"testing::internal::HandleSehExceptionsInMethodIfSupported<…>(testing::Test*, void "
+         "(testing::Test::*)(), char const*)",
+         {"testing::internal::", "HandleSehExceptionsInMethodIfSupported<…>(",
+          "testing::Test*, void (testing::Test::", "*)(), char const*)"}},
+        {"Registry::HandleSehExceptionsInMethodIfSupported<…>::run",
+         {"Registry::", "HandleSehExceptionsInMethodIfSupported<…>::", "run"}},
+        {"f(int, long, std::vector<int, std::allocator<int> > const&)",
+         {"f(int, long, std::vector<int, std::", "allocator<int> > const&)"}},
         // "…" is one character of three bytes.
         {"std::vector<…>::_M_realloc_insert<…>::f", {"std::vector<…>::_M_realloc_insert<…>::f"}},
         {"std::vector<…>::_M_realloc_insert<…>(iterator, std::allocator<int> const&)",

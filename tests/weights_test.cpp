@@ -67,11 +67,19 @@ const std::string cycleByTime = callGraph(
     "-----------------------------------------------\n",
     "for 0.50% of 2.00 seconds");
 
-// Each function's total, or each arc's weight, by gprof's name.
+// Each function's total or self, or each arc's weight, by gprof's name.
 std::map<std::string, double> totals(const Profile &profile, const Weights &weights) {
   std::map<std::string, double> byName;
   for (std::size_t f = 0; f < profile.functions.size(); ++f) {
     byName[std::string(profile.functions[f].name)] = weights.total[f];
+  }
+  return byName;
+}
+
+std::map<std::string, double> selfs(const Profile &profile, const Weights &weights) {
+  std::map<std::string, double> byName;
+  for (std::size_t f = 0; f < profile.functions.size(); ++f) {
+    byName[std::string(profile.functions[f].name)] = weights.self[f];
   }
   return byName;
 }
@@ -82,6 +90,17 @@ std::map<std::string, double> arcWeights(const Profile &profile, const Weights &
     const Arc &arc = profile.arcs[a];
     byArc[std::string(profile.functions[arc.caller].name) + "->" +
           std::string(profile.functions[arc.callee].name)] = weights.arcs[a];
+  }
+  return byArc;
+}
+
+// Whether each arc closes a loop, by "caller->callee".
+std::map<std::string, bool> loopsBack(const Profile &profile, const Weights &weights) {
+  std::map<std::string, bool> byArc;
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    const Arc &arc = profile.arcs[a];
+    byArc[std::string(profile.functions[arc.caller].name) + "->" +
+          std::string(profile.functions[arc.callee].name)] = weights.loopsBack[a];
   }
   return byArc;
 }
@@ -114,21 +133,24 @@ TEST(WeighTest, ByCallsSharesACalleesCostAmongItsCallers) {
 }
 
 // Tests that, by calls, a cycle's 8 (its members' 4 calls and z's 4) flow in
-// at x, which keeps its 2 calls and passes 6 to y; y's call back to x, half
-// of x's calls, carries half of x.
+// at x, which keeps its 2 calls and passes 6 to y; y's call back to x closes
+// the loop, and carries no share.
 TEST(WeighTest, ByCallsFollowsTheCostThroughACycle) {
   const Profile profile = read(cycleByCalls);
   const Weights weights = weigh(profile);
   EXPECT_DOUBLE_EQ(8, weights.program);
   expectNear({{"main", 100}, {"x", 100}, {"y", 75}, {"z", 50}}, totals(profile, weights));
-  expectNear({{"main->x", 100}, {"x->y", 75}, {"y->x", 50}, {"y->z", 50}},
+  expectNear({{"main->x", 100}, {"x->y", 75}, {"y->x", 0}, {"y->z", 50}},
              arcWeights(profile, weights));
+  EXPECT_EQ((std::map<std::string, bool>{
+                {"main->x", false}, {"x->y", false}, {"y->x", true}, {"y->z", false}}),
+            loopsBack(profile, weights));
 }
 
 // Tests the edges of weighing by calls: a function that gprof counts 3 calls
 // of, one of them from main and the rest from callers it does not know, costs
-// main a third; a function's 5 calls of itself beside its 2 from others
-// carry five sevenths of it; an arc of no calls carries nothing.
+// main a third; a function's 5 calls of itself count its calls again, and
+// carry no share; an arc of no calls carries nothing.
 TEST(WeighTest, ByCallsSharesWhatGprofCounts) {
   const Profile profile =
       read(callGraph("                                                 <spontaneous>\n"
@@ -148,15 +170,15 @@ TEST(WeighTest, ByCallsSharesWhatGprofCounts) {
   // Each call costs one: f's 3 and g's 7 make the program's 10.
   EXPECT_DOUBLE_EQ(10, weights.program);
   expectNear({{"main", 10}, {"f", 30}, {"g", 70}}, totals(profile, weights));
-  expectNear({{"main->f", 10}, {"main->g", 0}, {"g->g", 50}}, arcWeights(profile, weights));
+  expectNear({{"main->f", 10}, {"main->g", 0}, {"g->g", 0}}, arcWeights(profile, weights));
 }
 
 /* -------------------------------- By time --------------------------------- */
 
 // Tests the flow through a cycle worked out by hand: main's 90% enter at e,
 // which keeps nothing and passes it all to m; m keeps its 10% and passes 80%
-// to i, which keeps 80%, sending 60% out to out. The calls back carry their
-// share of their callee's calls: m's 10 of e's 14, i's 5 of m's 45.
+// to i, which keeps 80%, sending 60% out to out. The calls back, m's to e and
+// i's to m, close loops and carry no share.
 TEST(WeighTest, ByTimeFollowsTheTimeThroughACycle) {
   const Profile profile = read(cycleByTime);
   const Weights weights = weigh(profile);
@@ -168,8 +190,8 @@ TEST(WeighTest, ByTimeFollowsTheTimeThroughACycle) {
   expectNear({{"main->e", 90},
               {"e->m", 90},
               {"m->i", 80},
-              {"m->e", 90.0 * 10 / 14},
-              {"i->m", 90.0 * 5 / 45},
+              {"m->e", 0},
+              {"i->m", 0},
               {"i->out", 60}},
              arcWeights(profile, weights));
   std::map<std::string, bool> estimated;
@@ -183,22 +205,27 @@ TEST(WeighTest, ByTimeFollowsTheTimeThroughACycle) {
 
 // Tests that gprof's per cents, not its seconds rounded to 10 ms, weigh a
 // sampled run, and that what flows into a cycle is never more than the
-// cycle: even and odd each take 0.13 s of the cycle's 0.25 from main, half of
-// gprof's 72.4% as a whole, and odd keeps more, the 36.4% that gprof measures
-// of it. A function's calls to itself share its total with the calls from
-// others.
+// cycle: even and odd each take 0.13 s of the cycle's 0.25 from main, which
+// would be more than gprof's 72.4% as a whole, and so take half of it each;
+// odd keeps the 36.4% that gprof measures of it, even its 36.1% and passes
+// the rest to odd. No share is above 100%, burn's 100.16% of the flat
+// profile included.
 TEST(WeighTest, ByTimeTakesGprofsPerCents) {
   const Profile profile = read(fixture("cycles.txt"));
   const Weights weights = weigh(profile);
   const std::map<std::string, double> functionTotals = totals(profile, weights);
-  EXPECT_DOUBLE_EQ(100.16, functionTotals.at("burn"));
+  EXPECT_DOUBLE_EQ(100, functionTotals.at("burn"));
+  EXPECT_DOUBLE_EQ(100, selfs(profile, weights).at("burn"));
   EXPECT_DOUBLE_EQ(27.6, functionTotals.at("fact"));
   EXPECT_DOUBLE_EQ(36.4, functionTotals.at("odd"));
   EXPECT_DOUBLE_EQ(72.4 / 2, functionTotals.at("even"));
   const std::map<std::string, double> arcs = arcWeights(profile, weights);
-  EXPECT_DOUBLE_EQ(100 * 0.13 / 0.35, arcs.at("main->odd"));
-  EXPECT_DOUBLE_EQ(27.6 * 5000 / 8000, arcs.at("fact->fact"));
-  EXPECT_DOUBLE_EQ(36.4 * 7540 / 10540, arcs.at("even->odd"));
+  EXPECT_DOUBLE_EQ(72.4 / 2, arcs.at("main->odd"));
+  EXPECT_DOUBLE_EQ(72.4 / 2, arcs.at("main->even"));
+  EXPECT_DOUBLE_EQ(0, arcs.at("fact->fact"));
+  // (Held, with even's call of burn, within even's total.)
+  EXPECT_NEAR(72.4 / 2 - 36.1, arcs.at("even->odd"), 1e-4);
+  EXPECT_EQ(0, arcs.at("odd->even"));
 }
 
 // Tests that an arc that gprof rounds to 0.00 s carries its share of its
@@ -212,7 +239,8 @@ TEST(WeighTest, ArcsOfNoTimeCarryTheirShareOfTheCalleesCalls) {
   EXPECT_DOUBLE_EQ(std::min(0.2, 1.51 * 1000 / 6601), arcs.at("openDatabase->length"));
   EXPECT_DOUBLE_EQ(0.0, arcs.at("parseArguments->length"));
   EXPECT_DOUBLE_EQ(0.2, arcs.at("main->openDatabase"));
-  EXPECT_DOUBLE_EQ(100 * 1.31 / 1.33, arcs.at("main->execute"));
+  // execute's whole time comes from main: the arc is execute's total.
+  EXPECT_DOUBLE_EQ(98.5, arcs.at("main->execute"));
 }
 
 }  // namespace

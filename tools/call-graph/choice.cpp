@@ -4,6 +4,7 @@
 #include "choice.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <numeric>
 #include <utility>
 
@@ -159,7 +160,8 @@ View listedView(const Profile &profile, const FunctionList &list, const Scope &s
   const bool ownFound =
       std::any_of(view.functions.begin(), view.functions.end(),
                   [&](std::size_t f) { return profile.functions[f].name != "main"; });
-  if (!ownFound) {
+  // (A list of no function draws none.)
+  if (!ownFound && !list.functions.empty()) {
     const auto mangled = std::find_if(
         profile.functions.begin(), profile.functions.end(), [](const Function &function) {
           return function.name.starts_with("_Z") || function.name.starts_with("__Z");
@@ -280,9 +282,12 @@ View chooseView(const Profile &profile, const Weights &weights, const ViewOption
   for (std::size_t f = 0; f < functions; ++f) {
     candidate[f] = scope.inScope[f] && (scope.named[f] || weights.total[f] >= view.nodeThreshold);
   }
+  // A call that closes a loop, to itself or back into its cycle, carries no
+  // share, and is drawn with its functions.
   const auto drawnArc = [&](std::size_t a, const std::vector<bool> &drawn) {
     const Arc &arc = profile.arcs[a];
-    return drawn[arc.caller] && drawn[arc.callee] && weights.arcs[a] >= view.edgeThreshold;
+    return drawn[arc.caller] && drawn[arc.callee] &&
+           (weights.loopsBack[a] || weights.arcs[a] >= view.edgeThreshold);
   };
   if (!whole) {
     View listed = listedView(profile, *options.list, scope);
@@ -309,4 +314,24 @@ View chooseView(const Profile &profile, const Weights &weights, const ViewOption
   }
   nameDrawn(profile, view);
   return view;
+}
+
+std::optional<std::string> whyNothingIsDrawn(const Profile &profile, const View &view,
+                                             const ViewOptions &options) {
+  if (!view.functions.empty()) {
+    return std::nullopt;
+  }
+  if (profile.functions.empty()) {
+    return "the profile holds no function";
+  }
+  if (options.list != nullptr && options.list->functions.empty()) {
+    return "the list of --functions names no function";
+  }
+  if (view.leftOut > 0) {
+    return "no function fits within -N " + std::to_string(view.maxFunctions) +
+           " with the callers that lead to it";
+  }
+  char threshold[32];
+  std::snprintf(threshold, sizeof threshold, "%g%%", view.nodeThreshold);
+  return std::string("no function reaches -n's ") + threshold;
 }

@@ -80,4 +80,9 @@ View everyArc(const Profile &profile);
 // program's profile, or its names were left mangled).
 View chooseView(const Profile &profile, const Weights &weights, const ViewOptions &options);
 
+// What left every function out of a view that draws none, as one line
+// ("no function reaches -n's 100%"); nothing for a view that draws some.
+std::optional<std::string> whyNothingIsDrawn(const Profile &profile, const View &view,
+                                             const ViewOptions &options);
+
 #endif

@@ -471,6 +471,12 @@ std::string textOfOneRun(const Command &command) {
   options.list = list ? &*list : nullptr;
   try {
     const View view = weighed ? chooseView(profile, weights, options) : everyArc(profile);
+    if (const std::optional<std::string> why = whyNothingIsDrawn(profile, view, options);
+        why && weighed) {
+      std::cerr << "call-graph: " << laterRun(command)
+                << (command.listsArcs ? ": no arc to list: " : ": nothing to draw: ") << *why
+                << '\n';
+    }
     const Picture picture{profile, weights, view, list ? list->program : ""};
     if (command.listsArcs) {
       writeArcs(picture, out);
@@ -497,6 +503,10 @@ std::pair<std::string, std::size_t> textOfTwoRuns(const Command &command) {
   const Profile after = profileOf(command.inputs, command.reading);
   const Profile before = earlier.get();
   const Comparison comparison = compare(before, after);
+  if (runsOfOtherPrograms(comparison)) {
+    std::cerr << "call-graph: " << *command.base << " and " << laterRun(command)
+              << " share few of their functions: they look like profiles of two programs\n";
+  }
   std::ostringstream out;
   std::size_t changed = 0;
   if (command.listsArcs) {
@@ -504,6 +514,10 @@ std::pair<std::string, std::size_t> textOfTwoRuns(const Command &command) {
   } else {
     const ComparedWeights weights = weighComparison(comparison);
     const View view = chooseComparedView(comparison, weights, command.view);
+    if (const std::optional<std::string> why =
+            whyNothingIsDrawn(comparison.merged, view, command.view)) {
+      std::cerr << "call-graph: nothing to draw: " << *why << '\n';
+    }
     writeComparedDot(ComparedPicture{comparison, weights, view, *command.base,
                                      laterRun(command)},
                      out);
@@ -511,9 +525,33 @@ std::pair<std::string, std::size_t> textOfTwoRuns(const Command &command) {
   return {std::move(out).str(), changed};
 }
 
+// Throws when -o names a file that the command reads (the same file, by
+// its device and inode, through any name or link): the picture would
+// replace it.
+void refuseToReplaceAnInput(const Command &command) {
+  if (!command.output) {
+    return;
+  }
+  std::vector<std::string> read = command.inputs;
+  for (const std::optional<std::string> &other : {command.base, command.functions}) {
+    if (other) {
+      read.push_back(*other);
+    }
+  }
+  for (const std::string &path : read) {
+    std::error_code failed;
+    if (std::filesystem::equivalent(*command.output, path, failed)) {
+      throw std::runtime_error("cannot write " + *command.output +
+                               (path == *command.output ? ": call-graph reads it"
+                                                        : ": it is " + path + ", which call-graph reads"));
+    }
+  }
+}
+
 // Reads, chooses, draws and writes what the command asks for; returns the
 // status to exit with.
 int run(const Command &command) {
+  refuseToReplaceAnInput(command);
   const auto [text, changed] =
       command.base ? textOfTwoRuns(command) : std::pair(textOfOneRun(command), std::size_t{0});
   if (!command.output) {

@@ -234,7 +234,10 @@ Comparison compare(const Profile &before, const Profile &after) {
   Comparison comparison{before, after, {}, {}, {}, {}, {}};
   Profile &merged = comparison.merged;
   const std::vector<std::optional<std::size_t>> partner = partners(before, after);
-  std::vector<std::size_t> mergedOfBefore(before.functions.size(), before.functions.size());
+  // Per function of the earlier run, its position in the merged profile,
+  // once it has one.
+  constexpr std::size_t unmerged = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> mergedOfBefore(before.functions.size(), unmerged);
   std::vector<std::size_t> mergedOfAfter(after.functions.size());
   merged.functions.reserve(after.functions.size() + before.functions.size());
   comparison.functionBefore.reserve(merged.functions.capacity());
@@ -249,7 +252,7 @@ Comparison compare(const Profile &before, const Profile &after) {
     }
   }
   for (std::size_t f = 0; f < before.functions.size(); ++f) {
-    if (mergedOfBefore[f] == before.functions.size()) {
+    if (mergedOfBefore[f] == unmerged) {
       mergedOfBefore[f] = merged.functions.size();
       merged.functions.push_back(mergedFunction(before.functions[f]));
       comparison.functionAfter.emplace_back();
@@ -294,6 +297,16 @@ Comparison compare(const Profile &before, const Profile &after) {
   return comparison;
 }
 
+bool runsOfOtherPrograms(const Comparison &comparison) {
+  std::size_t shared = 0;
+  for (std::size_t f = 0; f < comparison.merged.functions.size(); ++f) {
+    shared += comparison.functionBefore[f] && comparison.functionAfter[f] ? 1U : 0U;
+  }
+  const std::size_t smaller =
+      std::min(comparison.before.functions.size(), comparison.after.functions.size());
+  return 10 * shared < smaller;
+}
+
 /* ================================ Weights ================================= */
 
 double costIn(const Weights &weights, const std::vector<double> &shares,
@@ -332,9 +345,14 @@ ComparedWeights weighComparison(const Comparison &comparison) {
   }
   const std::size_t arcs = comparison.merged.arcs.size();
   merged.arcs.resize(arcs);
+  merged.loopsBack.resize(arcs);
   for (std::size_t a = 0; a < arcs; ++a) {
     merged.arcs[a] =
         weightOf(before.arcs, after.arcs, comparison.arcBefore[a], comparison.arcAfter[a]);
+    const std::optional<std::size_t> inBefore = comparison.arcBefore[a];
+    const std::optional<std::size_t> inAfter = comparison.arcAfter[a];
+    merged.loopsBack[a] =
+        (inBefore && before.loopsBack[*inBefore]) || (inAfter && after.loopsBack[*inAfter]);
   }
   return weights;
 }

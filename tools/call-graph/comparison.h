@@ -40,6 +40,10 @@ struct Comparison {
 // function with itself.
 Comparison compare(const Profile &before, const Profile &after);
 
+// Whether the runs share fewer than a tenth of the functions of the smaller
+// one: they are then likely profiles of two programs, not of one.
+bool runsOfOtherPrograms(const Comparison &comparison);
+
 // What a comparison weighs: both runs by time when both sampled time, else
 // both by calls; and per function and arc of the merged profile, the larger
 // of its weights in either run and of its change, in per cent of the larger

@@ -4,10 +4,12 @@
 #include "drawing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "function_names.h"
@@ -37,10 +39,13 @@ std::string formatted(const char *format, double value) {
   return text;
 }
 
-// A function's calls, "24" or "3+5" (5 from itself), 0 where gprof gives no
-// count.
+// A function's calls, "24" or "3+5" (5 from itself), or "no count" where the
+// profile gives none (gprof, of a function that it names only as a caller).
 std::string callCount(const Function &function) {
-  return std::to_string(function.calls.value_or(0)) +
+  if (!function.calls) {
+    return "no count";
+  }
+  return std::to_string(*function.calls) +
          (function.selfCalls > 0 ? "+" + std::to_string(function.selfCalls) : "");
 }
 
@@ -89,14 +94,57 @@ void writeListedDot(const Picture &picture, std::ostream &out) {
 
 /* ============================ A whole program ============================= */
 
-// The longest line of a box's name, and of the title.
+// The width of a box's name's lines, and the longest line that a name too
+// long to break so takes.
 constexpr std::size_t nameWidth = 40;
+constexpr std::size_t longestNameLine = 48;
 
-// The colour of a share of the program's cost, from 0 to 1, on one heat scale
-// from a pale blue to a full red, in Graphviz's "hue saturation value".
-std::string heat(double share) {
+// The hue and saturation of a share of the program's cost, from 0 to 1, on
+// one heat scale from a pale blue to a full red.
+struct Hue {
+  double hue;
+  double saturation;
+};
+
+Hue heatOf(double share) {
   share = std::clamp(share, 0.0, 1.0);
-  return formatted("%.3f ", 0.6 * (1 - share)) + formatted("%.3f 1.000", 0.15 + 0.85 * share);
+  return {0.6 * (1 - share), 0.15 + 0.85 * share};
+}
+
+// A box's fill of that hue, in Graphviz's "hue saturation value", at full value.
+std::string fill(Hue hue) {
+  return formatted("%.3f ", hue.hue) + formatted("%.3f 1.000", hue.saturation);
+}
+
+// sRGB's component `c`, from 0 to 1, as light, and back.
+double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double gamma(double c) {
+  return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+}
+
+// A component from 0 to 1 as a byte.
+unsigned byteOf(double c) { return static_cast<unsigned>(std::lround(255 * std::clamp(c, 0.0, 1.0))); }
+
+// The colour of that hue, as "#RRGGBB", made dark enough that a line or a
+// text of it stands out from white by a contrast of 3:1 at least, as WCAG
+// asks of a picture's lines and large text: its relative luminance is 0.3 at
+// most, where a pale blue's is 0.85.
+std::string onWhite(Hue hue) {
+  // HSV at full value, in sRGB.
+  const double h = 6 * (hue.hue - std::floor(hue.hue));
+  const double x = 1 - hue.saturation * std::abs(std::fmod(h, 2.0) - 1);
+  const double low = 1 - hue.saturation;
+  const std::array<std::array<double, 3>, 6> sextants = {
+      {{1, x, low}, {x, 1, low}, {low, 1, x}, {low, x, 1}, {x, low, 1}, {1, low, x}}};
+  std::array<double, 3> rgb = sextants.at(std::min<std::size_t>(5, static_cast<std::size_t>(h)));
+  const double luminance =
+      0.2126 * linear(rgb[0]) + 0.7152 * linear(rgb[1]) + 0.0722 * linear(rgb[2]);
+  constexpr double darkest = 0.3;
+  const double dimmed = luminance > darkest ? darkest / luminance : 1;
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%02X%02X%02X", byteOf(gamma(linear(rgb[0]) * dimmed)),
+                byteOf(gamma(linear(rgb[1]) * dimmed)), byteOf(gamma(linear(rgb[2]) * dimmed)));
+  return hex;
 }
 
 // A per cent as the picture gives it, "~" before an estimate's.
@@ -137,7 +185,7 @@ void writeHeader(std::string_view name, const std::string &title, std::ostream &
 // of its label, the figures to follow.
 void writeBoxName(const std::string &name, std::ostream &out) {
   out << "  " << quoted(name) << " [label=\"";
-  for (const std::string_view line : wrapped(name, nameWidth)) {
+  for (const std::string_view line : wrapped(name, nameWidth, longestNameLine)) {
     out << escaped(line) << "\\n";
   }
 }
@@ -175,6 +223,7 @@ std::string titled(const std::string &text, const View &view) {
 // The graph's title, which says what its numbers are, which of them are
 // estimates (only those that the picture shows), and what it leaves out.
 std::string title(const Picture &picture) {
+  const Profile &profile = picture.profile;
   const Weights &weights = picture.weights;
   const View &view = picture.view;
   std::string text =
@@ -195,7 +244,9 @@ std::string title(const Picture &picture) {
   const bool estimatedArcs =
       !weights.byCalls && std::any_of(view.arcs.begin(), view.arcs.end(), [&](std::size_t a) {
         const Arc &arc = picture.profile.arcs[a];
-        return weights.estimatedArc[a] && !weights.estimatedTotal[arc.caller];
+        const std::size_t cycle = profile.functions[arc.caller].cycle;
+        return weights.estimatedArc[a] && arc.caller != arc.callee &&
+               (cycle == noCycle || cycle != profile.functions[arc.callee].cycle);
       });
   if (estimatedInCycles || estimatedArcs) {
     text += " ~ marks an estimate:";
@@ -204,8 +255,8 @@ std::string title(const Picture &picture) {
                                 "own calls" +
                                     std::string(estimatedArcs ? ";" : ".")
                               : "";
-    text += estimatedArcs ? " a call to itself, or one that gprof gives 0.00 s, carries its share "
-                            "of its callee's calls."
+    text += estimatedArcs ? " an arrow that gprof gives 0.00 s carries its share of its callee's "
+                            "calls, and none carries more than its caller and its callee have."
                           : "";
   }
   return titled(text, view);
@@ -217,10 +268,10 @@ void writeNode(const Picture &picture, std::size_t f, std::ostream &out) {
   const Function &function = picture.profile.functions[f];
   const std::string calls = callsOf(function);
   writeBoxName(name, out);
-  out << percent("%.1f%% total", weights.total[f], weights.estimatedTotal[f]) << "\\n"
+  out << percent("%.2f%% total", weights.total[f], weights.estimatedTotal[f]) << "\\n"
       << formatted("%.2f%% self", weights.self[f]) << (calls.empty() ? "" : "\\n" + calls)
-      << "\", tooltip=" << quoted(function.name) << ", fillcolor=\"" << heat(weights.total[f] / 100)
-      << "\"];\n";
+      << "\", tooltip=" << quoted(function.name) << ", fillcolor=\""
+      << fill(heatOf(weights.total[f] / 100)) << "\"];\n";
 }
 
 void writeHeatDot(const Picture &picture, std::ostream &out) {
@@ -241,9 +292,13 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
     if (members[c].empty()) {
       continue;
     }
-    out << "  subgraph \"cluster_cycle " << profile.cycles[c].number << "\" {\n"
-        << "  label=\"cycle " << profile.cycles[c].number << "\\n"
-        << formatted("%.1f%% total", weights.cycles[c]) << "\";\n  style=\"dashed,rounded\";\n";
+    // The cycle's name and total stand in a box of their own, without a
+    // frame, which dot's arrows go round as they go round every box: a
+    // frame's label they would cross.
+    const std::string name = "cycle " + std::to_string(profile.cycles[c].number);
+    out << "  subgraph " << quoted("cluster_" + name) << " {\n  label=\"\";\n  style=\"dashed,rounded\";\n  "
+        << quoted(name) << " [label=\"" << name << "\\n"
+        << formatted("%.2f%% total", weights.cycles[c]) << "\", shape=plaintext, style=\"\"];\n";
     for (const std::size_t f : members[c]) {
       writeNode(picture, f, out);
     }
@@ -252,11 +307,13 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
   for (const std::size_t a : picture.view.arcs) {
     const Arc &arc = profile.arcs[a];
     const double share = weights.arcs[a];
+    // A call that closes a loop counts nested calls again: it carries no
+    // share of its own.
+    const bool shared = !weights.byCalls && !weights.loopsBack[a];
     out << "  " << quoted(names[arc.caller]) << " -> " << quoted(names[arc.callee]) << " [label=\""
-        << arc.count
-        << (weights.byCalls ? "" : "\\n" + percent("%.1f%%", share, weights.estimatedArc[a]))
+        << arc.count << (shared ? "\\n" + percent("%.2f%%", share, weights.estimatedArc[a]) : "")
         << "\", penwidth=" << formatted("%.2f", 1 + 4 * share / 100) << ", color=\""
-        << heat(share / 100) << "\"];\n";
+        << onWhite(heatOf(share / 100)) << "\"];\n";
   }
   out << "}\n";
 }
@@ -266,8 +323,14 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
 // How strong a box's change from `before` to `after` is, from -1 (shrunk,
 // cool) to 1 (grown, warm): by the cost that it gains or loses against the
 // larger run's `program`, in full from a tenth of it, a hundredth at a third,
-// so that where the time moved shows and a few samples' noise does not.
-double boxStrength(double before, double after, double program) {
+// so that where the time moved shows and a few samples' noise does not. A
+// change of one `sample` or less, which a run's sampling may make alone, is
+// none.
+double boxStrength(double before, double after, double program, double sample) {
+  // (A sample's own rounding, 0.01 s against 0.01 s, is no change.)
+  if (!(std::abs(after - before) > sample * (1 + 1e-9))) {
+    return 0;
+  }
   const double moved = program > 0 ? std::min(1.0, std::abs(after - before) / (program / 10)) : 0;
   return after > before ? std::sqrt(moved) : -std::sqrt(moved);
 }
@@ -292,8 +355,7 @@ std::string boxColour(double strength) {
 // show on the page.
 std::string arrowColour(double strength) {
   return strength == 0 ? "0.000 0.000 0.550"
-                       : formatted("%.3f ", strength > 0 ? 0.0 : 0.6) +
-                             formatted("%.3f 0.900", 0.35 + 0.6 * std::abs(strength));
+                       : onWhite(Hue{strength > 0 ? 0.0 : 0.6, 0.35 + 0.6 * std::abs(strength)});
 }
 
 // "+100%", "−62%" (with a minus sign), "0%": the change from `before` to
@@ -309,12 +371,15 @@ std::string changeOf(double before, double after) {
 }
 
 // A function of a comparison in each run: where it is, its cost there (in
-// seconds or calls), and its calls; nothing, 0 and 0 for a run that lacks it.
+// seconds or calls), whether that cost is an estimate, and its calls;
+// nothing, 0 and 0 for a run that lacks it.
 struct InBothRuns {
   std::optional<std::size_t> before;
   std::optional<std::size_t> after;
   double costBefore = 0;
   double costAfter = 0;
+  bool estimatedBefore = false;
+  bool estimatedAfter = false;
   double callsBefore = 0;
   double callsAfter = 0;
 };
@@ -327,40 +392,58 @@ InBothRuns inBothRuns(const ComparedPicture &picture, std::size_t f) {
                                           profile.functions[*function].selfCalls)
                     : 0;
   };
+  const auto estimated = [](const Weights &run, std::optional<std::size_t> function) {
+    return function && run.estimatedTotal[*function];
+  };
   const std::optional<std::size_t> before = comparison.functionBefore[f];
   const std::optional<std::size_t> after = comparison.functionAfter[f];
   return {before,
           after,
           costIn(weights.before, weights.before.total, before),
           costIn(weights.after, weights.after.total, after),
+          estimated(weights.before, before),
+          estimated(weights.after, after),
           calls(comparison.before, before),
           calls(comparison.after, after)};
 }
 
+// A function's calls, "24 calls", "1 call", "no count of calls".
+std::string callsNamed(const Function &function, double calls) {
+  return !function.calls ? "no count of calls" : callCount(function) + (calls == 1 ? " call" : " calls");
+}
+
 // The figures of a box of a comparison, as lines of its label in Graphviz's
-// \n: by time, "1.07 s → 0.41 s, −62%" and "400 → 800 calls"; by calls,
-// "400 → 800 calls, +100%"; for a function of one run, "only before: ...".
+// \n: by time, "~1.07 s → ~0.41 s, −62%" (~ before an estimate) and "400 →
+// 800 calls"; by calls, "400 → 800 calls, +100%"; for a function of one run,
+// "only before: ...". A run that gives no count of a function's calls says
+// so, which is not 0.
 std::string comparedFigures(const ComparedPicture &picture, const InBothRuns &runs) {
   const Comparison &comparison = picture.comparison;
   const bool byCalls = picture.weights.merged.byCalls;
-  const auto seconds = [](double cost) { return formatted("%.2f s", cost); };
+  const auto seconds = [](double cost, bool estimated) {
+    return (estimated ? "~" : "") + formatted("%.2f s", cost);
+  };
   if (!runs.before || !runs.after) {
-    const Function &only = runs.before ? comparison.before.functions[*runs.before]
-                                       : comparison.after.functions[*runs.after];
-    const double calls = runs.before ? runs.callsBefore : runs.callsAfter;
-    return escaped(std::string(runs.before ? "only before: " : "only after: ") +
-                   (byCalls ? "" : seconds(runs.before ? runs.costBefore : runs.costAfter) + ", ") +
-                   callCount(only) + (calls == 1 ? " call" : " calls"));
+    const bool before = runs.before.has_value();
+    const Function &only =
+        before ? comparison.before.functions[*runs.before] : comparison.after.functions[*runs.after];
+    return escaped(std::string(before ? "only before: " : "only after: ") +
+                   (byCalls ? "" : seconds(before ? runs.costBefore : runs.costAfter,
+                                           before ? runs.estimatedBefore : runs.estimatedAfter) +
+                                       ", ") +
+                   callsNamed(only, before ? runs.callsBefore : runs.callsAfter));
   }
   const Function &before = comparison.before.functions[*runs.before];
   const Function &after = comparison.after.functions[*runs.after];
   const std::string calls = callCount(before) + " \u2192 " + callCount(after) + " calls";
   if (byCalls) {
-    const std::string change = changeOf(runs.callsBefore, runs.callsAfter);
+    const std::string change =
+        before.calls && after.calls ? changeOf(runs.callsBefore, runs.callsAfter) : "";
     return escaped(calls + (change.empty() ? "" : ", " + change));
   }
   const std::string change = changeOf(runs.costBefore, runs.costAfter);
-  return escaped(seconds(runs.costBefore) + " \u2192 " + seconds(runs.costAfter) +
+  return escaped(seconds(runs.costBefore, runs.estimatedBefore) + " \u2192 " +
+                 seconds(runs.costAfter, runs.estimatedAfter) +
                  (change.empty() ? "" : ", " + change)) +
          (before.calls || after.calls ? "\\n" + escaped(calls) : "");
 }
@@ -368,14 +451,15 @@ std::string comparedFigures(const ComparedPicture &picture, const InBothRuns &ru
 void writeComparedNode(const ComparedPicture &picture, std::size_t f, std::ostream &out) {
   const ComparedWeights &weights = picture.weights;
   const InBothRuns runs = inBothRuns(picture, f);
-  const bool byCalls = weights.merged.byCalls;
   writeBoxName(picture.view.names[f], out);
-  // Without time to tell, a change of calls colours the box.
-  const bool timed = !byCalls && (runs.costBefore > 0 || runs.costAfter > 0);
-  const double program = weights.merged.program;
-  const double strength = byCalls ? boxStrength(runs.callsBefore, runs.callsAfter, program)
-                          : timed ? boxStrength(runs.costBefore, runs.costAfter, program)
-                                  : countStrength(runs.callsBefore, runs.callsAfter);
+  // By time, a change of one sample or less of either run is none; calls
+  // are counted exactly.
+  const double sample =
+      std::max(picture.comparison.before.resolution, picture.comparison.after.resolution);
+  const double strength =
+      weights.merged.byCalls
+          ? boxStrength(runs.callsBefore, runs.callsAfter, weights.merged.program, 0)
+          : boxStrength(runs.costBefore, runs.costAfter, weights.merged.program, sample);
   out << comparedFigures(picture, runs)
       << "\", tooltip=" << quoted(picture.comparison.merged.functions[f].name) << ", fillcolor=\""
       << boxColour(strength) << "\""
@@ -436,7 +520,46 @@ void writeComparedDot(const ComparedPicture &picture, std::ostream &out) {
   out << "}\n";
 }
 
+/* ================================= Arcs =================================== */
+
+namespace {
+
+// Names of the profile's functions as lists of arcs give them: whole, and
+// with the profile's index, "NAME [INDEX]", where another function has the
+// same name (a class's two destructors, two files' static functions).
+class ListedNames {
+ public:
+  explicit ListedNames(const Profile &profile) : profile_(profile) {
+    std::unordered_map<std::string_view, std::size_t> first;
+    first.reserve(profile.functions.size());
+    shared_.assign(profile.functions.size(), false);
+    for (std::size_t f = 0; f < profile.functions.size(); ++f) {
+      const auto [found, added] = first.try_emplace(profile.functions[f].name, f);
+      if (!added) {
+        shared_[f] = true;
+        shared_[found->second] = true;
+      }
+    }
+  }
+
+  // Appends the name of function f to `line`.
+  void append(std::size_t f, std::string &line) const {
+    const Function &function = profile_.functions[f];
+    line.append(function.name);
+    if (shared_[f]) {
+      line.append(" [").append(std::to_string(function.index)).append("]");
+    }
+  }
+
+ private:
+  const Profile &profile_;
+  std::vector<bool> shared_;
+};
+
+}  // namespace
+
 std::size_t writeChangedArcs(const Comparison &comparison, std::ostream &out) {
+  const ListedNames names(comparison.merged);
   std::size_t changed = 0;
   std::string line;
   for (std::size_t a = 0; a < comparison.merged.arcs.size(); ++a) {
@@ -444,10 +567,11 @@ std::size_t writeChangedArcs(const Comparison &comparison, std::ostream &out) {
     const auto [countBefore, countAfter] = countsOf(comparison, a);
     if (countBefore != countAfter) {
       ++changed;
-      line.assign(comparison.merged.functions[arc.caller].name)
-          .append(" -> ")
-          .append(comparison.merged.functions[arc.callee].name)
-          .append(" ")
+      line.clear();
+      names.append(arc.caller, line);
+      line.append(" -> ");
+      names.append(arc.callee, line);
+      line.append(" ")
           .append(std::to_string(countBefore))
           .append(" ")
           .append(std::to_string(countAfter))
@@ -470,14 +594,23 @@ void writeDot(const Picture &picture, std::ostream &out) {
 // writes, which take a twentieth of the instructions of a large program's
 // list (bench/call_graph.sh).
 void writeArcs(const Picture &picture, std::ostream &out) {
-  const std::vector<std::string> &names = picture.view.names;
-  const auto nameOf = [&](std::size_t f) -> std::string_view {
-    return names.empty() ? picture.profile.functions[f].name : std::string_view(names[f]);
+  const std::vector<std::string> &drawn = picture.view.names;
+  const std::optional<ListedNames> whole =
+      drawn.empty() ? std::optional<ListedNames>(picture.profile) : std::nullopt;
+  const auto append = [&](std::size_t f, std::string &line) {
+    if (whole) {
+      whole->append(f, line);
+    } else {
+      line.append(drawn[f]);
+    }
   };
   std::string line;
   for (const std::size_t a : picture.view.arcs) {
     const Arc &arc = picture.profile.arcs[a];
-    line.assign(nameOf(arc.caller)).append(" -> ").append(nameOf(arc.callee));
+    line.clear();
+    append(arc.caller, line);
+    line.append(" -> ");
+    append(arc.callee, line);
     line.append(" ").append(std::to_string(arc.count)).append("\n");
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
   }

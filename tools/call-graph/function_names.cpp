@@ -13,8 +13,11 @@
 
 #include "function_names.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <optional>
 #include <unordered_map>
 
@@ -224,12 +227,59 @@ int templateDepthOf(std::string_view text) {
 
 }  // namespace
 
+/* ========================== Static initialisers ============================ */
+
+namespace {
+
+// What runs a file's static constructors or destructors, as gcc names it:
+// "_GLOBAL__sub_I_" and the name of the file ("gtest_all.cc"), or the
+// mangled name of its first function, which keys it; and the words that
+// people read it as, "global constructors keyed to ".
+struct StaticInitialiser {
+  std::string_view prefix;
+  std::string_view words;
+};
+constexpr std::array<StaticInitialiser, 2> staticInitialisers = {{
+    {"_GLOBAL__sub_I_", "global constructors keyed to "},
+    {"_GLOBAL__sub_D_", "global destructors keyed to "},
+}};
+
+// For a static initialiser's name, its words, and what keys it, demangled;
+// nothing for another name.
+std::optional<std::pair<std::string_view, std::string>> staticInitialiserOf(std::string_view name) {
+  for (const StaticInitialiser &initialiser : staticInitialisers) {
+    if (name.starts_with(initialiser.prefix) && name.size() > initialiser.prefix.size()) {
+      const std::string key(name.substr(initialiser.prefix.size()));
+      int status = 0;
+      char *const demangled = abi::__cxa_demangle(key.c_str(), nullptr, nullptr, &status);
+      std::string keyed = status == 0 && demangled != nullptr ? demangled : key;
+      std::free(demangled);
+      return std::pair(initialiser.words, std::move(keyed));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+/* ================================= Forms ================================== */
+
 std::string plainName(std::string_view demangled) {
+  if (const auto initialiser = staticInitialiserOf(demangled)) {
+    return std::string(initialiser->first) + plainName(initialiser->second);
+  }
   const NameParts parts = partsOf(demangled);
   return withTemplatesTo(parts.qualified, 0).append(parts.clones);
 }
 
 std::vector<std::string> fullerNames(std::string_view demangled) {
+  if (const auto initialiser = staticInitialiserOf(demangled)) {
+    std::vector<std::string> fuller = fullerNames(initialiser->second);
+    for (std::string &name : fuller) {
+      name.insert(0, initialiser->first);
+    }
+    return fuller;
+  }
   const NameParts parts = partsOf(demangled);
   std::vector<std::string> fuller;
   const int deepest = std::max(templateDepthOf(parts.qualified), templateDepthOf(parts.parameters));
@@ -320,25 +370,84 @@ std::size_t charactersOf(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string_view> wrapped(std::string_view name, std::size_t width) {
-  // The pieces end after each "::" and ", ".
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i + 1 < name.size(); ++i) {
-    if ((name[i] == ':' && name[i + 1] == ':') || (name[i] == ',' && name[i + 1] == ' ')) {
-      pieces.push_back(name.substr(start, i + 2 - start));
-      start = i + 2;
+namespace {
+
+// Where a line of `text` may end at best, after "::" or ", ", and else,
+// after "(", ",", "<…>" or a blank: the position after each, in order.
+struct Breaks {
+  std::vector<std::size_t> best;
+  std::vector<std::size_t> others;
+};
+
+Breaks breaksOf(std::string_view text) {
+  constexpr std::string_view ellipsis = "<…>";
+  Breaks breaks;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "::") == 0 || text.compare(i, 2, ", ") == 0) {
+      breaks.best.push_back(i + 2);
       ++i;
+    } else if (text.compare(i, ellipsis.size(), ellipsis) == 0) {
+      i += ellipsis.size() - 1;
+      breaks.others.push_back(i + 1);
+    } else if (text[i] == '(' || text[i] == ',' || text[i] == ' ') {
+      breaks.others.push_back(i + 1);
     }
   }
-  pieces.push_back(name.substr(start));
-  std::vector<std::string_view> lines;
-  for (const std::string_view piece : pieces) {
-    if (!lines.empty() && charactersOf(lines.back()) + charactersOf(piece) <= width) {
-      lines.back() = std::string_view(lines.back().data(), lines.back().size() + piece.size());
-    } else if (!piece.empty()) {
-      lines.push_back(piece);
+  return breaks;
+}
+
+// The position in `text` after its first `characters` UTF-8 characters, or
+// its size.
+std::size_t afterCharacters(std::string_view text, std::size_t characters) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; at < text.size(); ++at) {
+    if ((static_cast<unsigned char>(text[at]) & 0xc0U) != 0x80U && seen++ == characters) {
+      break;
     }
+  }
+  return at;
+}
+
+}  // namespace
+
+std::vector<std::string_view> wrapped(std::string_view name, std::size_t width,
+                                      std::size_t longest) {
+  const Breaks breaks = breaksOf(name);
+  std::vector<std::string_view> lines;
+  // The last break of `at`, from `start` on, whose line holds `most`
+  // characters at most; `start` for none.
+  const auto lastFitting = [&](const std::vector<std::size_t> &at, std::size_t start,
+                               std::size_t most) {
+    std::size_t end = start;
+    for (const std::size_t position : at) {
+      if (position > start && position < name.size() &&
+          charactersOf(name.substr(start, position - start)) <= most) {
+        end = position;
+      }
+    }
+    return end;
+  };
+  for (std::size_t start = 0; start < name.size();) {
+    std::size_t end = name.size();
+    if (charactersOf(name.substr(start)) > width) {
+      end = lastFitting(breaks.best, start, width);
+      const auto next = std::find_if(breaks.best.begin(), breaks.best.end(),
+                                     [&](std::size_t position) { return position > start; });
+      // A piece between two best breaks that is too long for a line of
+      // `width`, but fits in one of `longest`, stands on a line of its own.
+      if (end == start && next != breaks.best.end() &&
+          charactersOf(name.substr(start, *next - start)) <= longest) {
+        end = *next;
+      }
+      if (end == start && charactersOf(name.substr(start)) > longest) {
+        end = lastFitting(breaks.others, start, longest);
+      }
+      if (end == start) {
+        end = std::min(name.size(), start + afterCharacters(name.substr(start), longest));
+      }
+    }
+    lines.push_back(name.substr(start, end - start));
+    start = end;
   }
   return lines;
 }

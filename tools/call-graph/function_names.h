@@ -40,7 +40,9 @@ std::vector<std::string> distinctNames(const Profile &profile,
 
 // The lines of `name` as a box shows it: broken after "::" and ", ", each
 // at most `width` characters long where the name can be broken so; a
-// longer piece stands on a line of its own.
-std::vector<std::string_view> wrapped(std::string_view name, std::size_t width);
+// longer piece stands on a line of its own, broken after "(", ",", "<…>" or
+// a blank, or else anywhere, where it is longer than `longest`.
+std::vector<std::string_view> wrapped(std::string_view name, std::size_t width,
+                                      std::size_t longest);
 
 #endif

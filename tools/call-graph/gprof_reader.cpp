@@ -610,7 +610,8 @@ Profile readGprofOutput(LineReader &lines) {
     if (part != Part::table) {
       // gprof writes no NUL: a file with one is no output of gprof's.
       if (next->find('\0') != std::string_view::npos) {
-        failNotText("");
+        throw ProfileError("line " + std::to_string(lines.number()) +
+                           " holds a NUL: this is not text, as gprof's output is");
       }
       part = readBeforeTable(part, body, kept);
       continue;

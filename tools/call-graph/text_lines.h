@@ -171,16 +171,4 @@ inline bool allDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
 }
 
-// Throws the error for input that is not text, as no profile that
-// call-graph reads is, given its first bytes, with what to run instead: a
-// gmon.out itself starts with "gmon".
-[[noreturn]] inline void failNotText(std::string_view head) {
-  const std::string run = ": run gprof PROGRAM gmon.out | call-graph dot";
-  throw ProfileError(head.starts_with("gmon")
-                         ? "this is a profile as a program writes it (gmon.out), not gprof's "
-                           "output of it" +
-                               run
-                         : "this is not text, as gprof's output is" + run);
-}
-
 #endif

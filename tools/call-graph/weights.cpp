@@ -1,6 +1,6 @@
-// weights.cpp: the weights of a profile: gprof's figures, or its calls;
-// the flow of the cost through each cycle; the shares of the calls that
-// gprof gives no time.
+// weights.cpp: the weights of a profile: its measured costs, or its calls;
+// the flow of the cost through each cycle; and the holding of every arc
+// within its callee and its caller.
 
 #include "weights.h"
 
@@ -19,8 +19,14 @@ bool insideCycle(const Profile &profile, const Arc &arc) {
          arc.caller != arc.callee;
 }
 
-// The calls that gprof counts into a function from other functions, or,
-// where it gives none, those of the arcs into it.
+// Whether the arc enters its callee's cycle from outside it.
+bool entersCycle(const Profile &profile, const Arc &arc) {
+  const std::size_t cycle = profile.functions[arc.callee].cycle;
+  return cycle != noCycle && profile.functions[arc.caller].cycle != cycle;
+}
+
+// The calls that the profile counts into a function from other functions,
+// or, where it gives none, those of the arcs into it.
 std::vector<double> callsInto(const Profile &profile) {
   std::vector<double> calls(profile.functions.size(), 0);
   for (const Arc &arc : profile.arcs) {
@@ -44,6 +50,10 @@ Weights sizedFor(const Profile &profile) {
   weights.cycles.assign(profile.cycles.size(), 0);
   weights.estimatedTotal.assign(profile.functions.size(), false);
   weights.estimatedArc.assign(profile.arcs.size(), false);
+  weights.loopsBack.assign(profile.arcs.size(), false);
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    weights.loopsBack[a] = profile.arcs[a].caller == profile.arcs[a].callee;
+  }
   return weights;
 }
 
@@ -77,36 +87,9 @@ std::vector<double> costsByCalls(const Adjacency &out, const std::vector<double>
   return cost;
 }
 
-}  // namespace
-
-/* ================================ Weights ================================= */
-
-Weights weighByTime(const Profile &profile) {
-  Weights weights = sizedFor(profile);
-  weights.program = profile.total;
-  const double perCent = profile.total > 0 ? 100 / profile.total : 0;
-  for (std::size_t f = 0; f < profile.functions.size(); ++f) {
-    const Function &function = profile.functions[f];
-    weights.self[f] = function.selfPercent.value_or(perCent * function.self);
-    weights.total[f] =
-        std::max(weights.self[f],
-                 function.totalPercent.value_or(perCent * (function.self + function.children)));
-  }
-  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
-    const Arc &arc = profile.arcs[a];
-    weights.arcs[a] = perCent * arc.cost.value_or(0);
-    // gprof gives no block, and so no time, to a function that only calls.
-    if (!profile.functions[arc.caller].hasBlock) {
-      weights.total[arc.caller] += weights.arcs[a];
-    }
-  }
-  for (std::size_t c = 0; c < profile.cycles.size(); ++c) {
-    const Cycle &cycle = profile.cycles[c];
-    weights.cycles[c] = cycle.totalPercent.value_or(perCent * (cycle.self + cycle.children));
-  }
-  return weights;
-}
-
+// The weights by calls: a cycle is one node, whose cost its members' calls
+// carry to their callers; a member's total is its own calls and what it
+// sends out of the cycle. The arcs inside a cycle carry nothing yet.
 Weights weighByCalls(const Profile &profile) {
   Weights weights = sizedFor(profile);
   weights.byCalls = true;
@@ -166,182 +149,308 @@ Weights weighByCalls(const Profile &profile) {
   return weights;
 }
 
-namespace {
+/* =============================== By cost ================================== */
+
+// The share of `part` in `whole`, from 0 to 1; 0 of nothing.
+double shareOf(double part, double whole) {
+  return whole > 0 ? std::min(1.0, part / whole) : 0;
+}
+
+// The weights by the profile's costs. A function's total and self are the
+// profile's per cents where it gives them (gprof works them out from its
+// samples, where its seconds are rounded to 10 ms), else its costs over the
+// program's; no share is above 100%, no self above its total. A member of a
+// cycle has, for its total, what the profile measures of it: its own cost
+// and what it sends out of the cycle. An arc is the part of its callee's
+// total (of its cycle's, for an arc into a cycle from outside) that its cost
+// is of the callee's cost; where it has none that the profile printed above
+// 0 (gprof's 0.00 s), or the callee none, its share of the callee's calls,
+// within what a cost printed as 0 may hide. The arcs inside a cycle, and
+// those of a function to itself, carry nothing yet.
+Weights weighByCost(const Profile &profile, const std::vector<double> &calls) {
+  Weights weights = sizedFor(profile);
+  weights.program = profile.total;
+  const double perCent = profile.total > 0 ? 100 / profile.total : 0;
+  for (std::size_t f = 0; f < profile.functions.size(); ++f) {
+    const Function &function = profile.functions[f];
+    weights.self[f] = std::min(100.0, function.selfPercent.value_or(perCent * function.self));
+    weights.total[f] = std::clamp(
+        function.totalPercent.value_or(perCent * (function.self + function.children)),
+        weights.self[f], 100.0);
+  }
+  for (std::size_t c = 0; c < profile.cycles.size(); ++c) {
+    const Cycle &cycle = profile.cycles[c];
+    weights.cycles[c] =
+        std::min(100.0, cycle.totalPercent.value_or(perCent * (cycle.self + cycle.children)));
+  }
+  // What a cost printed as 0 may be at most: half of the unit of its last
+  // decimal, gprof's 10 ms.
+  const double hidden = profile.resolution / 2;
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    const Arc &arc = profile.arcs[a];
+    if (arc.caller == arc.callee || insideCycle(profile, arc)) {
+      continue;
+    }
+    // The callee's measure: its cycle's, for an arc from outside it.
+    const Function &callee = profile.functions[arc.callee];
+    const bool intoCycle = entersCycle(profile, arc);
+    const Cycle *cycle = intoCycle ? &profile.cycles[callee.cycle] : nullptr;
+    const double share = intoCycle ? weights.cycles[callee.cycle] : weights.total[arc.callee];
+    const double cost = intoCycle ? cycle->self + cycle->children : callee.self + callee.children;
+    const double calleeCalls =
+        intoCycle ? static_cast<double>(cycle->calls) : calls[arc.callee];
+    const double measured = arc.cost.value_or(0);
+    if (measured > 0 && cost > 0) {
+      weights.arcs[a] = share * shareOf(measured, cost);
+    } else if (arc.cost && measured == 0 && hidden == 0) {
+      weights.arcs[a] = 0;
+    } else {
+      const double byCalls = share * shareOf(static_cast<double>(arc.count), calleeCalls);
+      weights.arcs[a] = cost > 0 ? std::min(byCalls, share * shareOf(hidden, cost)) : byCalls;
+      weights.estimatedArc[a] = weights.arcs[a] > 0;
+    }
+  }
+  // gprof gives no block, and so no cost, to a function that only calls: it
+  // costs what its calls carry.
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    const std::size_t caller = profile.arcs[a].caller;
+    if (!profile.functions[caller].hasBlock) {
+      weights.total[caller] = std::min(100.0, weights.total[caller] + weights.arcs[a]);
+    }
+  }
+  return weights;
+}
+
+/* ============================= Held within ================================ */
+
+// Scales the arcs `arcs` (positions in the profile) down, where they carry
+// more than `room`, to carry `room` together: the estimated ones first, then,
+// where the measured ones alone carry more, all of them. An arc scaled down
+// is an estimate.
+void holdWithin(std::vector<std::size_t> &arcs, double room, Weights &weights) {
+  double measured = 0;
+  double estimated = 0;
+  for (const std::size_t a : arcs) {
+    (weights.estimatedArc[a] ? estimated : measured) += weights.arcs[a];
+  }
+  room = std::max(0.0, room);
+  if (measured + estimated <= room) {
+    return;
+  }
+  const double keptOfMeasured = measured > room ? room / measured : 1;
+  const double keptOfEstimated =
+      estimated > 0 ? std::max(0.0, room - measured * keptOfMeasured) / estimated : 1;
+  for (const std::size_t a : arcs) {
+    const double kept = weights.estimatedArc[a] ? keptOfEstimated : keptOfMeasured;
+    if (kept < 1 && weights.arcs[a] > 0) {
+      weights.arcs[a] *= kept;
+      weights.estimatedArc[a] = true;
+    }
+  }
+}
+
+// Holds the arcs into each function from outside its cycle within its total,
+// and the arcs into each cycle from outside within the cycle's total.
+void holdWithinCallees(const Profile &profile, Weights &weights) {
+  const std::size_t functions = profile.functions.size();
+  std::vector<std::vector<std::size_t>> into(functions + profile.cycles.size());
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    const Arc &arc = profile.arcs[a];
+    if (entersCycle(profile, arc)) {
+      into[functions + profile.functions[arc.callee].cycle].push_back(a);
+    } else if (arc.caller != arc.callee && !insideCycle(profile, arc)) {
+      into[arc.callee].push_back(a);
+    }
+  }
+  for (std::size_t node = 0; node < into.size(); ++node) {
+    holdWithin(into[node],
+               node < functions ? weights.total[node] : weights.cycles[node - functions],
+               weights);
+  }
+}
+
+// Holds the arcs out of each function to others within its total less its
+// self.
+void holdWithinCallers(const Profile &profile, Weights &weights) {
+  std::vector<std::vector<std::size_t>> from(profile.functions.size());
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    const Arc &arc = profile.arcs[a];
+    if (arc.caller != arc.callee) {
+      from[arc.caller].push_back(a);
+    }
+  }
+  for (std::size_t f = 0; f < from.size(); ++f) {
+    holdWithin(from[f], weights.total[f] - weights.self[f], weights);
+  }
+}
 
 /* ============================ Through a cycle ============================= */
 
-// What the walks through the cycles find, per function and per arc of the
-// profile; each function is in one cycle at most, and so walked once.
-struct CycleWalk {
-  explicit CycleWalk(const Profile &profile)
-      : marks(profile.functions.size(), Mark::unseen),
-        back(profile.arcs.size(), false),
-        forwardCalls(profile.functions.size(), 0),
-        asks(profile.functions.size(), 0),
-        received(profile.functions.size(), 0),
-        flow(profile.arcs.size(), 0) {}
-
-  std::vector<Mark> marks;
-  // Per arc inside a cycle, whether it leads back to a member that the walk
-  // had entered and not left: the cost has passed that member already.
-  std::vector<bool> back;
-  // Per member, the calls into it along arcs that do not lead back; what it
-  // asks for; and what flows into it from other members.
-  std::vector<double> forwardCalls;
-  std::vector<double> asks;
-  std::vector<double> received;
-  // Per arc inside a cycle, the cost that flows along it.
-  std::vector<double> flow;
-};
-
-// The members of a cycle in the order that a walk along its own arcs
-// (`out`) leaves them, started at each of `entries` in turn. Marks the arcs
-// that lead back, and counts the calls along the others.
-std::vector<std::size_t> finishingOrder(const Profile &profile, const Adjacency &out,
-                                        const std::vector<std::size_t> &entries, CycleWalk &walk) {
-  std::vector<std::size_t> finished;
-  walkDepthFirst(
-      out, entries, walk.marks, [&](std::size_t a) { return profile.arcs[a].callee; },
-      [&](std::size_t a, Mark callee) {
-        walk.back[a] = callee == Mark::open;
-        walk.forwardCalls[profile.arcs[a].callee] +=
-            walk.back[a] ? 0 : static_cast<double>(profile.arcs[a].count);
-      },
-      [&](std::size_t member) { finished.push_back(member); });
-  return finished;
-}
-
-// What flows in from outside each member's cycle, along the arcs of other
-// functions into it, and into each cycle as a whole.
-struct Inflow {
-  std::vector<double> ofMember;
-  std::vector<double> ofCycle;
-};
-
-Inflow inflowOf(const Profile &profile, const Weights &weights) {
-  Inflow inflow{std::vector<double>(profile.functions.size(), 0),
-                std::vector<double>(profile.cycles.size(), 0)};
-  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
-    const Arc &arc = profile.arcs[a];
-    const std::size_t cycle = profile.functions[arc.callee].cycle;
-    if (cycle != noCycle && profile.functions[arc.caller].cycle != cycle) {
-      inflow.ofMember[arc.callee] += weights.arcs[a];
-      inflow.ofCycle[cycle] += weights.arcs[a];
-    }
-  }
-  return inflow;
-}
-
-// The cost that flows along each arc of one cycle, whose members `order`
-// gives as the walk left them: each member takes what flows into it from
-// outside (times `scale`) and from the members before it, keeps what `kept`
-// says, and passes the rest on along its arcs that do not lead back, shared
-// by what the members beyond each ask for: what they keep, and their share,
-// by the counts of the calls, of what those beyond them ask for. Sets each
-// member's total to what flows through it, within what it keeps and the
-// cycle's whole `limit`.
-void flowThrough(const Profile &profile, const Adjacency &out,
-                 const std::vector<std::size_t> &order, const std::vector<double> &kept,
-                 const std::vector<double> &inflow, double scale, double limit, CycleWalk &walk,
-                 Weights &weights) {
-  const auto askedAlong = [&](std::size_t a) {
-    const Arc &arc = profile.arcs[a];
-    return walk.forwardCalls[arc.callee] > 0
-               ? walk.asks[arc.callee] * static_cast<double>(arc.count) /
-                     walk.forwardCalls[arc.callee]
-               : 0;
-  };
-  for (const std::size_t member : order) {
-    walk.asks[member] = kept[member];
-    for (std::size_t i = out.starts[member]; i < out.starts[member + 1]; ++i) {
-      walk.asks[member] += walk.back[out.arcs[i]] ? 0 : askedAlong(out.arcs[i]);
-    }
-  }
-  for (std::size_t position = order.size(); position-- > 0;) {
-    const std::size_t member = order[position];
-    const double through = scale * inflow[member] + walk.received[member];
-    const double passed = std::max(0.0, through - kept[member]);
-    const double askedBeyond = walk.asks[member] - kept[member];
-    double forwardCalls = 0;
-    for (std::size_t i = out.starts[member]; i < out.starts[member + 1]; ++i) {
-      const std::size_t a = out.arcs[i];
-      forwardCalls += walk.back[a] ? 0 : static_cast<double>(profile.arcs[a].count);
-    }
-    for (std::size_t i = out.starts[member]; i < out.starts[member + 1]; ++i) {
-      const std::size_t a = out.arcs[i];
-      if (!walk.back[a]) {
-        walk.flow[a] =
-            passed * (askedBeyond > 0 ? askedAlong(a) / askedBeyond
-                                      : static_cast<double>(profile.arcs[a].count) / forwardCalls);
-        walk.received[profile.arcs[a].callee] += walk.flow[a];
+// The flow of the cost through the cycles of a profile, along their own
+// arcs. The cost that the arcs from outside carry into a member enters
+// there; each member keeps what the profile measures of it (its own cost and
+// what it sends out of the cycle), and passes the rest on along its arcs to
+// the members that the cost has not passed yet, shared by what the members
+// beyond each ask for: what they keep, and their share, by the counts of the
+// calls, of what those beyond them ask for. No member has more than the
+// cycle as a whole.
+class CycleFlow {
+ public:
+  CycleFlow(const Profile &profile, Weights &weights)
+      : profile_(profile),
+        weights_(weights),
+        out_(adjacency(
+            profile, profile.functions.size(),
+            [&](const Arc &arc) { return insideCycle(profile, arc); },
+            [](const Arc &arc) { return arc.caller; })),
+        kept_(weights.total),
+        inflow_(profile.functions.size(), 0),
+        marks_(profile.functions.size(), Mark::unseen),
+        back_(profile.arcs.size(), false),
+        forwardCalls_(profile.functions.size(), 0),
+        asks_(profile.functions.size(), 0),
+        received_(profile.functions.size(), 0),
+        flow_(profile.arcs.size(), 0) {
+    for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+      if (entersCycle(profile, profile.arcs[a])) {
+        inflow_[profile.arcs[a].callee] += weights.arcs[a];
       }
     }
-    weights.total[member] = std::min(limit, std::max(through, kept[member]));
-    weights.estimatedTotal[member] = true;
+  }
+
+  // Sets the totals of cycle c's members to what flows through them. The
+  // cost enters at the members that take the most from outside first.
+  void follow(std::size_t c) {
+    std::vector<std::size_t> entries = profile_.cycles[c].members;
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](std::size_t x, std::size_t y) { return inflow_[x] > inflow_[y]; });
+    const std::vector<std::size_t> order = finishingOrder(entries);
+    askFor(order);
+    pass(order, weights_.cycles[c]);
+  }
+
+  // The cost that flows along the arc, inside a cycle; nothing along an arc
+  // that leads back to a member that the cost has passed.
+  [[nodiscard]] double flowAlong(std::size_t a) const { return flow_[a]; }
+
+  // Whether the arc, inside a cycle, leads back to a member that the cost
+  // has passed.
+  [[nodiscard]] bool leadsBack(std::size_t a) const { return back_[a]; }
+
+ private:
+  // The members in the order that a walk along the cycle's own arcs leaves
+  // them, started at each of `entries` in turn. Marks the arcs that lead
+  // back, and counts the calls along the others.
+  std::vector<std::size_t> finishingOrder(const std::vector<std::size_t> &entries) {
+    std::vector<std::size_t> finished;
+    walkDepthFirst(
+        out_, entries, marks_, [&](std::size_t a) { return profile_.arcs[a].callee; },
+        [&](std::size_t a, Mark callee) {
+          back_[a] = callee == Mark::open;
+          forwardCalls_[profile_.arcs[a].callee] +=
+              back_[a] ? 0 : static_cast<double>(profile_.arcs[a].count);
+        },
+        [&](std::size_t member) { finished.push_back(member); });
+    return finished;
+  }
+
+  // What the arc asks for of its callee: its share, by calls, of what the
+  // callee asks for.
+  [[nodiscard]] double askedAlong(std::size_t a) const {
+    const Arc &arc = profile_.arcs[a];
+    return forwardCalls_[arc.callee] > 0 ? asks_[arc.callee] * static_cast<double>(arc.count) /
+                                               forwardCalls_[arc.callee]
+                                         : 0;
+  }
+
+  // What each member asks for, the last left first: what it keeps, and what
+  // its arcs forward ask for.
+  void askFor(const std::vector<std::size_t> &order) {
+    for (const std::size_t member : order) {
+      asks_[member] = kept_[member];
+      for (std::size_t i = out_.starts[member]; i < out_.starts[member + 1]; ++i) {
+        asks_[member] += back_[out_.arcs[i]] ? 0 : askedAlong(out_.arcs[i]);
+      }
+    }
+  }
+
+  // Passes the cost on, the first entered first, within the cycle's total.
+  void pass(const std::vector<std::size_t> &order, double limit) {
+    for (std::size_t position = order.size(); position-- > 0;) {
+      const std::size_t member = order[position];
+      const double through = inflow_[member] + received_[member];
+      const double passed = std::max(0.0, through - kept_[member]);
+      const double askedBeyond = asks_[member] - kept_[member];
+      double forwardCalls = 0;
+      for (std::size_t i = out_.starts[member]; i < out_.starts[member + 1]; ++i) {
+        const std::size_t a = out_.arcs[i];
+        forwardCalls += back_[a] ? 0 : static_cast<double>(profile_.arcs[a].count);
+      }
+      for (std::size_t i = out_.starts[member]; i < out_.starts[member + 1]; ++i) {
+        const std::size_t a = out_.arcs[i];
+        if (!back_[a]) {
+          flow_[a] = passed * (askedBeyond > 0
+                                   ? askedAlong(a) / askedBeyond
+                                   : static_cast<double>(profile_.arcs[a].count) / forwardCalls);
+          received_[profile_.arcs[a].callee] += flow_[a];
+        }
+      }
+      weights_.total[member] = std::min(limit, std::max(through, kept_[member]));
+      weights_.estimatedTotal[member] = true;
+    }
+  }
+
+  const Profile &profile_;
+  Weights &weights_;
+  // The arcs inside the cycles, by caller.
+  Adjacency out_;
+  // Per member, what it keeps; what flows into it from outside.
+  std::vector<double> kept_;
+  std::vector<double> inflow_;
+  // The walk's marks of the members, and per arc inside a cycle, whether it
+  // leads back to a member that the walk had entered and not left: the cost
+  // has passed that member already.
+  std::vector<Mark> marks_;
+  std::vector<bool> back_;
+  // Per member, the calls into it along arcs that do not lead back; what it
+  // asks for; and what flows into it from other members.
+  std::vector<double> forwardCalls_;
+  std::vector<double> asks_;
+  std::vector<double> received_;
+  std::vector<double> flow_;
+};
+
+// The weights with each cycle's inside weighed by the cost that flows
+// through it. An arc inside a cycle carries what flows along it; one that
+// leads back, along which nothing flows, closes a loop.
+void weighThroughCycles(const Profile &profile, Weights &weights) {
+  if (profile.cycles.empty()) {
+    return;
+  }
+  CycleFlow flow(profile, weights);
+  for (std::size_t c = 0; c < profile.cycles.size(); ++c) {
+    flow.follow(c);
+  }
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    if (insideCycle(profile, profile.arcs[a])) {
+      weights.arcs[a] = flow.flowAlong(a);
+      weights.estimatedArc[a] = true;
+      weights.loopsBack[a] = flow.leadsBack(a);
+    }
   }
 }
 
 }  // namespace
 
-Weights weighedThroughCycles(const Profile &profile, Weights weights) {
-  const Adjacency out = adjacency(
-      profile, profile.functions.size(), [&](const Arc &arc) { return insideCycle(profile, arc); },
-      [](const Arc &arc) { return arc.caller; });
-  const Inflow inflow = inflowOf(profile, weights);
-  // What each member keeps: what gprof measures of it.
-  const std::vector<double> kept = weights.total;
-  CycleWalk walk(profile);
-  for (std::size_t c = 0; c < profile.cycles.size(); ++c) {
-    // The cost enters at the members that take the most from outside first,
-    // and never adds up to more than the cycle as a whole.
-    std::vector<std::size_t> entries = profile.cycles[c].members;
-    std::stable_sort(entries.begin(), entries.end(), [&](std::size_t x, std::size_t y) {
-      return inflow.ofMember[x] > inflow.ofMember[y];
-    });
-    const double limit = weights.cycles[c];
-    const double scale = inflow.ofCycle[c] > limit ? limit / inflow.ofCycle[c] : 1;
-    flowThrough(profile, out, finishingOrder(profile, out, entries, walk), kept, inflow.ofMember,
-                scale, limit, walk, weights);
-  }
-  // An arc inside a cycle carries what flows along it, or its share of its
-  // callee's calls when that is more, and never more than its caller.
-  const std::vector<double> calls = callsInto(profile);
-  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
-    const Arc &arc = profile.arcs[a];
-    if (insideCycle(profile, arc)) {
-      const double byCalls =
-          calls[arc.callee] > 0
-              ? weights.total[arc.callee] * static_cast<double>(arc.count) / calls[arc.callee]
-              : 0;
-      weights.arcs[a] = std::min(weights.total[arc.caller], std::max(walk.flow[a], byCalls));
-      weights.estimatedArc[a] = true;
-    }
-  }
-  return weights;
-}
-
-Weights withUnmeasuredArcs(const Profile &profile, Weights weights) {
-  const std::vector<double> calls = callsInto(profile);
-  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
-    const Arc &arc = profile.arcs[a];
-    const Function &callee = profile.functions[arc.callee];
-    const auto count = static_cast<double>(arc.count);
-    if (arc.caller == arc.callee) {
-      const double all = calls[arc.callee] + static_cast<double>(callee.selfCalls);
-      weights.arcs[a] = all > 0 ? weights.total[arc.callee] * count / all : 0;
-      weights.estimatedArc[a] = true;
-    } else if (!weights.byCalls && arc.cost == 0.0 && calls[arc.callee] > 0) {
-      weights.arcs[a] = std::min(weights.total[arc.caller],
-                                 weights.total[arc.callee] * count / calls[arc.callee]);
-      weights.estimatedArc[a] = weights.arcs[a] > 0;
-    }
-  }
-  return weights;
-}
+/* ================================ Weights ================================= */
 
 Weights weigh(const Profile &profile, bool byCalls) {
-  return withUnmeasuredArcs(profile, weighedThroughCycles(profile, byCalls ? weighByCalls(profile)
-                                                                           : weighByTime(profile)));
+  const std::vector<double> calls = callsInto(profile);
+  Weights weights = byCalls ? weighByCalls(profile) : weighByCost(profile, calls);
+  holdWithinCallees(profile, weights);
+  weighThroughCycles(profile, weights);
+  holdWithinCallers(profile, weights);
+  return weights;
 }
 
 Weights weigh(const Profile &profile) { return weigh(profile, !(profile.total > 0)); }

@@ -1,6 +1,7 @@
 // weights.h: what call-graph weighs a profile's functions and arcs by: their
-// time when gprof sampled some, else their calls; through the cycles, inside
-// which gprof measures nothing; and for the calls that gprof gives no time.
+// cost when the profile measured some, else their calls; through the
+// cycles, inside which gprof measures nothing; and held within one another,
+// so that no figure of a picture contradicts another.
 #ifndef WEIGHTS_H
 #define WEIGHTS_H
 
@@ -9,12 +10,20 @@
 #include "profile.h"
 
 // What a profile's functions and arcs cost, in per cent of the program's
-// cost: by time when gprof sampled some, else by calls, each call a unit of
-// cost that gprof's rule carries from callee to callers in proportion to the
-// counts of the arcs.
+// cost: by the profile's cost when it measured some, else by calls, each
+// call a unit of cost that gprof's rule carries from callee to callers in
+// proportion to the counts of the arcs.
+//
+// The figures agree with one another: no share is above 100%, no self above
+// its total; no arc above its caller or its callee; the arcs into a function
+// from outside its cycle add up to at most its total, and those out of a
+// function to at most its total less its self. An arc that closes a loop
+// counts nested calls again, and carries no share: a function's call to
+// itself, and a call back to a member of its cycle that the cost has passed
+// already.
 struct Weights {
   bool byCalls = false;
-  // The program's cost: the seconds that gprof sampled, or its calls.
+  // The program's cost: in the profile's unit, or its calls.
   double program = 0;
   // Per function: its total (its own cost and its callees' on its behalf)
   // and its own cost.
@@ -24,44 +33,25 @@ struct Weights {
   std::vector<double> arcs;
   // Per cycle: its total, as a whole.
   std::vector<double> cycles;
-  // Which totals and arcs are estimates rather than gprof's figures: those
-  // inside a cycle, and those of calls that gprof gives no time.
+  // Per arc, whether it closes a loop, and carries no share.
+  std::vector<bool> loopsBack;
+  // Which totals and arcs are estimates rather than the profile's figures:
+  // those inside a cycle, those of calls that gprof gives no time, and
+  // those that had to be held within their caller or callee.
   std::vector<bool> estimatedTotal;
   std::vector<bool> estimatedArc;
 };
 
-// gprof's figures, by time: each function's "% time" from the call graph
-// and its self per cent from the flat profile, or its seconds where gprof
-// prints no per cent, and each arc's seconds. A member of a cycle has, for
-// its total, what gprof measures of it: its own time and what it sends out
-// of the cycle. The arcs inside a cycle, and those of a function to itself,
-// carry nothing yet.
-Weights weighByTime(const Profile &profile);
-
-// The weights by calls: a cycle is one node, whose cost its members' calls
-// carry to their callers; a member's total is its own calls and what it
-// sends out of the cycle. The arcs inside a cycle, and those of a function
-// to itself, carry nothing yet.
-Weights weighByCalls(const Profile &profile);
-
-// The weights of `weights` with each cycle's inside weighed by the cost
-// that flows through it: what the arcs into a member from outside carry, it
-// keeps what gprof measures of it, and passes the rest on along its arcs to
-// other members that have not passed it yet, shared by what the cost that
-// lies beyond each asks for; no member has more than the cycle as a whole.
-// An arc inside a cycle carries what flows along it, or its share of its
-// callee's calls when that is more, and never more than its caller.
-Weights weighedThroughCycles(const Profile &profile, Weights weights);
-
-// The weights of `weights` with the calls that gprof measures no time of
-// weighed by their share of their callee's calls: a function's calls to
-// itself, and, by time, an arc whose time gprof rounds to 0.00 s. Such an
-// arc carries no more than its caller.
-Weights withUnmeasuredArcs(const Profile &profile, Weights weights);
-
-// All of the above: by calls, or by time, through the cycles, with the
-// unmeasured arcs; by time when gprof sampled some, unless asked otherwise.
+// The weights of the profile: by calls, or by its costs. A box takes the
+// profile's own per cents (gprof's "% time" and its flat profile's self per
+// cent); an arc is a part of its callee's total in the callee's own measure
+// (its seconds over the callee's seconds, or over its cycle's for an arc
+// into a cycle), or, where the profile measured none of it, its share of the
+// callee's calls; inside a cycle, the cost that flows in from outside is
+// followed along its arcs.
 Weights weigh(const Profile &profile, bool byCalls);
+
+// By calls where the profile measured no cost, else by cost.
 Weights weigh(const Profile &profile);
 
 #endif

@@ -48,6 +48,10 @@ bool isProfile32(const Bytes &profile) {
          (size < versionOffset + 4 || wordAt(profile, versionOffset) != mingwVersion);
 }
 
+bool startsAsProfile64(const Bytes &start) {
+  return start.size() >= versionOffset + 4 && wordAt(start, versionOffset) == mingwVersion;
+}
+
 std::optional<std::string> profileFault(const Bytes &profile) {
   const std::size_t size = profile.size();
   if (size >= gnuMagic.size() && std::equal(gnuMagic.begin(), gnuMagic.end(), profile.begin())) {

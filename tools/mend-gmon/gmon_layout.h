@@ -27,6 +27,10 @@ constexpr std::size_t largestProfile = std::size_t{64} << 20U;
 // counts fill their 4-byte fields and gprof reads them true, unmended.
 bool isProfile32(const Bytes &profile);
 
+// Whether `start`, a file's first bytes, starts as a 64-bit MinGW-w64
+// program's gmon.out (its version where such a profile has it), whole or not.
+bool startsAsProfile64(const Bytes &start);
+
 // What keeps `profile` from being a whole 64-bit MinGW-w64 profile, said as
 // the end of a sentence about the file ("is ..."), or nothing when it is one.
 std::optional<std::string> profileFault(const Bytes &profile);
