@@ -262,7 +262,7 @@ elseif(CHECK STREQUAL "not-text")
   get_filename_component(fixtures "${FIXTURE}" DIRECTORY)
   file(COPY "${fixtures}/mingw-gmon.out" DESTINATION "${SCRATCH}")
   run_call_graph(dot mingw-gmon.out)
-  expect_one_line("mingw-gmon.out: this is not text, as gprof's output is: run gprof PROGRAM gmon.out \\| call-graph dot")
+  expect_one_line("mingw-gmon.out: this is a 64-bit MinGW-w64 program's gmon.out, not gprof's output of it: run mend-gmon gmon.out, then x86_64-w64-mingw32-gprof PROGRAM.exe gmon.out \\| call-graph dot")
   # gprof's output is one run's whole profile: two files of it are no profile.
   file(COPY "${FIXTURE}" DESTINATION "${SCRATCH}")
   get_filename_component(fixture_name "${FIXTURE}" NAME)

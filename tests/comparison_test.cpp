@@ -171,10 +171,8 @@ TEST(ComparedDotTest, DrawsBothRunsAndTheChange) {
   // runs' 0.26 s, a little over a third of a tenth, gives half the colour.
   EXPECT_NE(std::string::npos,
             lineStarting(dot, "  \"step\" [").find("fillcolor=\"0.000 0.528 1.000\""));
-  EXPECT_EQ(
-      "  \"main\" -> \"step\" [label=\"400 \u2192 800\", penwidth=1.44, color=\"0.000 0.950 "
-      "0.900\"];",
-      lineStarting(dot, "  \"main\" -> \"step\""));
+  EXPECT_EQ("  \"main\" -> \"step\" [label=\"400 \u2192 800\", penwidth=1.44, color=\"#FF0D0D\"];",
+            lineStarting(dot, "  \"main\" -> \"step\""));
   EXPECT_NE(std::string::npos,
             lineStarting(dot, "  \"main\" -> \"work\"").find("color=\"0.000 0.000 0.550\""));
   EXPECT_NE(std::string::npos, lineStarting(dot, "  \"main\" -> \"crc\"").find("style=dashed"));

@@ -90,12 +90,15 @@ std::string attribute(const std::string &line, const std::string &name) {
 
 using Counts = std::pair<std::size_t, std::size_t>;
 
-// The numbers of boxes and arrows that `dot` draws.
+// The numbers of boxes and arrows that `dot` draws; a cycle's label,
+// plain text in its frame, is no box.
 Counts nodesAndEdges(const std::string &dot) {
   std::size_t nodes = 0;
   std::size_t edges = 0;
   for (const std::string &line : linesStarting(dot, "  \"")) {
-    (line.find("\" -> \"") != std::string::npos ? edges : nodes) += 1;
+    if (line.find("shape=plaintext") == std::string::npos) {
+      (line.find("\" -> \"") != std::string::npos ? edges : nodes) += 1;
+    }
   }
   return {nodes, edges};
 }
@@ -169,60 +172,65 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeatDotTest, LabelsBoxesWithPerCentsAndCalls) {
   const std::string dot = Drawn(fixture("cycles.txt"), ViewOptions{}).dot();
   EXPECT_EQ(
-      R"(  "fact" [label="fact\n27.6% total\n0.00% self\n3000+5000 calls", tooltip="fact", fillcolor="0.434 0.385 1.000"];)",
+      R"(  "fact" [label="fact\n27.60% total\n0.00% self\n3000+5000 calls", tooltip="fact", fillcolor="0.434 0.385 1.000"];)",
       lineStarting(dot, "  \"fact\" ["));
   EXPECT_EQ(
-      R"(  "main" [label="main\n100.0% total\n0.00% self", tooltip="main", fillcolor="0.000 1.000 1.000"];)",
+      R"(  "main" [label="main\n100.00% total\n0.00% self", tooltip="main", fillcolor="0.000 1.000 1.000"];)",
       lineStarting(dot, "  \"main\" ["));
   const std::string title = attribute(lineStarting(dot, "  graph ["), "label");
   EXPECT_EQ(0U, title.find("Drawn by time: the 0.35 s that gprof sampled.")) << title;
 }
 
 // Tests that an arrow gives its calls and share, as wide and as warm as the
-// share: burn's arcs from odd (0.13 s of 0.35) and fact (0.10 s).
+// share: burn's arcs from odd (0.13 s of 0.35, held within its cycle's
+// flow) and fact (0.10 s, held within fact's 27.60%), both estimates.
 TEST(HeatDotTest, DrawsArrowsAsWideAndWarmAsTheirShare) {
   const std::string dot = Drawn(fixture("cycles.txt"), ViewOptions{}).dot();
   const std::string odd = lineStarting(dot, R"(  "odd" -> "burn")");
-  EXPECT_EQ("10540\\n37.1%", attribute(odd, "label"));
-  EXPECT_EQ("2.49", attribute(odd, "penwidth"));
-  EXPECT_EQ("0.377 0.466 1.000", attribute(odd, "color"));
+  EXPECT_EQ("10540\\n~36.11%", attribute(odd, "label"));
+  EXPECT_EQ("2.44", attribute(odd, "penwidth"));
+  EXPECT_EQ("#57A56F", attribute(odd, "color"));
   const std::string fact = lineStarting(dot, R"(  "fact" -> "burn")");
-  EXPECT_EQ("8000\\n28.6%", attribute(fact, "label"));
-  EXPECT_EQ("2.14", attribute(fact, "penwidth"));
+  EXPECT_EQ("8000\\n~27.60%", attribute(fact, "label"));
+  EXPECT_EQ("2.10", attribute(fact, "penwidth"));
 }
 
-// Tests that a cycle's members are drawn in a frame of their own with the
-// cycle's total, their totals and the arrows between them marked as
-// estimates, and a function's calls to itself as a loop with their count.
+// Tests that a cycle's members are drawn in a frame of their own, whose
+// label is a box of plain text inside it that arrows go round, with the
+// cycle's total; that their totals are marked as estimates; and that a call
+// back into the cycle, and a function's calls to itself, are loops with
+// their count alone, as they carry no share of their own.
 TEST(HeatDotTest, DrawsCyclesAsFramesAndRecursionAsLoops) {
   const std::string dot = Drawn(fixture("cycles.txt"), ViewOptions{}).dot();
   EXPECT_NE(std::string::npos, dot.find("  newrank=true;\n"));
-  const std::size_t start =
-      dot.find("  subgraph \"cluster_cycle 1\" {\n  label=\"cycle 1\\n72.4% total\";");
+  const std::size_t start = dot.find("  subgraph \"cluster_cycle 1\" {\n  label=\"\";\n");
   ASSERT_NE(std::string::npos, start) << dot;
   const std::string cluster = dot.substr(start, dot.find("  }\n", start) - start);
-  EXPECT_EQ(
-      "odd\\n~36.4% total\\n0.00% self\\n10540 calls",
-      attribute(lineStarting(cluster.substr(cluster.find('\n') + 1), "  \"odd\" ["), "label"));
+  EXPECT_EQ(R"(  "cycle 1" [label="cycle 1\n72.40% total", shape=plaintext, style=""];)",
+            lineStarting(cluster, "  \"cycle 1\" ["));
+  EXPECT_EQ("odd\\n~36.40% total\\n0.00% self\\n10540 calls",
+            attribute(lineStarting(cluster, "  \"odd\" ["), "label"));
   EXPECT_NE(std::string::npos, cluster.find("\n  \"even\" [")) << dot;
   EXPECT_EQ(std::string::npos, cluster.find("\"fact\"")) << dot;
-  EXPECT_EQ("5000\\n~17.2%", attribute(lineStarting(dot, R"(  "fact" -> "fact")"), "label"));
-  EXPECT_EQ("7540\\n~26.0%", attribute(lineStarting(dot, R"(  "even" -> "odd")"), "label"));
+  EXPECT_EQ("5000", attribute(lineStarting(dot, R"(  "fact" -> "fact")"), "label"));
+  EXPECT_EQ("7454", attribute(lineStarting(dot, R"(  "odd" -> "even")"), "label"));
 }
 
 // Tests that the title explains the estimates that the picture shows, and
-// those alone: a cycle's inside, and calls that gprof gives no time.
+// those alone: a cycle's inside, and arrows that gprof gives no time or
+// that are held within their caller's and callee's shares.
 TEST(HeatDotTest, ExplainsTheEstimatesShown) {
   struct EstimatesCase {
     const char *fixture;
     ViewOptions options;
     bool cycles;
-    bool calls;
+    bool arrows;
   };
   for (const EstimatesCase &c : std::vector<EstimatesCase>{
            {"cycles.txt", {}, true, true},
            {"cycles.txt", {{}, {}, {}, {"fact"}, {}, nullptr}, false, true},
-           {"cycles.txt", {{}, 20, {}, {"fact"}, {}, nullptr}, false, false},
+           {"cycles.txt", {{}, 20, {}, {"fact"}, {}, nullptr}, false, true},
+           {"cycles.txt", {{}, 20, {}, {"burn"}, {}, nullptr}, false, false},
            {"engine.txt", {{}, {}, {}, {"openDatabase"}, {}, nullptr}, false, true},
            {"linux.txt", {}, false, false}}) {
     SCOPED_TRACE(std::string(c.fixture) + (c.options.roots.empty() ? "" : " --root"));
@@ -231,9 +239,10 @@ TEST(HeatDotTest, ExplainsTheEstimatesShown) {
     for (std::size_t at = 0; (at = title.find("\\n", at)) != std::string::npos;) {
       title.replace(at, 2, " ");
     }
-    EXPECT_EQ(c.cycles || c.calls, title.find("~ marks an estimate") != std::string::npos) << title;
+    EXPECT_EQ(c.cycles || c.arrows, title.find("~ marks an estimate") != std::string::npos)
+        << title;
     EXPECT_EQ(c.cycles, title.find("measures a cycle as a whole") != std::string::npos) << title;
-    EXPECT_EQ(c.calls, title.find("carries its share") != std::string::npos) << title;
+    EXPECT_EQ(c.arrows, title.find("carries its share") != std::string::npos) << title;
   }
 }
 
@@ -246,7 +255,7 @@ TEST(HeatDotTest, DrawsAProfileWithoutTimeByCalls) {
   EXPECT_EQ(0U, title.find("Drawn by calls, as gprof sampled no time")) << title;
   EXPECT_NE(std::string::npos, title.find("of the program's 38 calls")) << title;
   EXPECT_EQ("16", attribute(lineStarting(dot, R"(  "TriSpecial" -> "racineCarre")"), "label"));
-  EXPECT_EQ("racineCarre\\n63.2% total\\n63.16% self\\n24 calls",
+  EXPECT_EQ("racineCarre\\n63.16% total\\n63.16% self\\n24 calls",
             attribute(lineStarting(dot, R"(  "racineCarre" [)"), "label"));
   const std::string nothing =
       Drawn(
@@ -256,7 +265,7 @@ TEST(HeatDotTest, DrawsAProfileWithoutTimeByCalls) {
           "-----------------------------------------------\n\f\n",
           everything)
           .dot();
-  EXPECT_EQ("main\\n0.0% total\\n0.00% self",
+  EXPECT_EQ("main\\n0.00% total\\n0.00% self",
             attribute(lineStarting(nothing, R"(  "main" [)"), "label"));
 }
 

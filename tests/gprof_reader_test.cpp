@@ -1,9 +1,6 @@
 // gprof_reader_test.cpp: tests of the reader of gprof's call graph, on
 // gprof's output of real runs (tests/gprof/) and on excerpts of it.
 
-#include "profile_reader.h"
-#include "text_lines.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,6 +13,8 @@
 #include <vector>
 
 #include "gprof_output.h"
+#include "profile_reader.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -513,6 +512,20 @@ INSTANTIATE_TEST_SUITE_P(
         {"GmonOut", std::string("gmon\x01\0\0\0\0\0\0\0\0\0\0\0\0\x10\x40\0\0\0\0\0", 22),
          "this is a profile as a program writes it (gmon.out), not gprof's output of it: run "
          "gprof PROGRAM gmon.out | call-graph dot"},
+        // A MinGW-w64 program's gmon.out: its version, 0x51879, after the
+        // 64-bit header's two addresses and size, or the 32-bit one's.
+        {"MinGW64GmonOut",
+         std::string("\x10\x15\0\x40\x01\0\0\0\x20\x8d\0\x40\x01\0\0\0\x30\x3c\0\0"
+                     "\x79\x18\x05\0\x64\0\0\0",
+                     28),
+         "this is a 64-bit MinGW-w64 program's gmon.out, not gprof's output of it: run mend-gmon "
+         "gmon.out, then x86_64-w64-mingw32-gprof PROGRAM.exe gmon.out | call-graph dot"},
+        {"MinGW32GmonOut",
+         std::string("\x10\x15\x40\0\x20\x8d\x40\0\x30\x3c\0\0\x79\x18\x05\0\x64\0\0\0"
+                     "\0\0\0\0",
+                     24),
+         "this is a 32-bit MinGW-w64 program's gmon.out, not gprof's output of it: run "
+         "i686-w64-mingw32-gprof PROGRAM.exe gmon.out | call-graph dot"},
         {"Executable",
          std::string("\x7f"
                      "ELF\x02\x01\x01\0\0\0\0\0",

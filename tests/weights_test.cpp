@@ -187,13 +187,9 @@ TEST(WeighTest, ByTimeFollowsTheTimeThroughACycle) {
   EXPECT_EQ(std::vector<double>{90}, weights.cycles);
   expectNear({{"main", 100}, {"e", 90}, {"m", 90}, {"i", 80}, {"out", 60}},
              totals(profile, weights));
-  expectNear({{"main->e", 90},
-              {"e->m", 90},
-              {"m->i", 80},
-              {"m->e", 0},
-              {"i->m", 0},
-              {"i->out", 60}},
-             arcWeights(profile, weights));
+  expectNear(
+      {{"main->e", 90}, {"e->m", 90}, {"m->i", 80}, {"m->e", 0}, {"i->m", 0}, {"i->out", 60}},
+      arcWeights(profile, weights));
   std::map<std::string, bool> estimated;
   for (std::size_t f = 0; f < profile.functions.size(); ++f) {
     estimated[std::string(profile.functions[f].name)] = weights.estimatedTotal[f];

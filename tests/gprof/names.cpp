@@ -7,7 +7,6 @@
 // its arguments tell apart.
 //   g++ -O0 -pg -o names names.cpp && ./names && gprof -b names gmon.out
 #include <cstdio>
-
 #include <memory>
 #include <string>
 #include <vector>

@@ -496,10 +496,8 @@ std::string textOfOneRun(const Command &command) {
 // after the other, comparing two runs of bench/call_graph.sh's graph took
 // more than two and a half times as long as reading one.
 std::pair<std::string, std::size_t> textOfTwoRuns(const Command &command) {
-  std::future<Profile> earlier =
-      std::async(std::launch::async, [&command] {
-        return profileOf({*command.base}, command.reading);
-      });
+  std::future<Profile> earlier = std::async(
+      std::launch::async, [&command] { return profileOf({*command.base}, command.reading); });
   const Profile after = profileOf(command.inputs, command.reading);
   const Profile before = earlier.get();
   const Comparison comparison = compare(before, after);
@@ -518,8 +516,7 @@ std::pair<std::string, std::size_t> textOfTwoRuns(const Command &command) {
             whyNothingIsDrawn(comparison.merged, view, command.view)) {
       std::cerr << "call-graph: nothing to draw: " << *why << '\n';
     }
-    writeComparedDot(ComparedPicture{comparison, weights, view, *command.base,
-                                     laterRun(command)},
+    writeComparedDot(ComparedPicture{comparison, weights, view, *command.base, laterRun(command)},
                      out);
   }
   return {std::move(out).str(), changed};
@@ -542,8 +539,9 @@ void refuseToReplaceAnInput(const Command &command) {
     std::error_code failed;
     if (std::filesystem::equivalent(*command.output, path, failed)) {
       throw std::runtime_error("cannot write " + *command.output +
-                               (path == *command.output ? ": call-graph reads it"
-                                                        : ": it is " + path + ", which call-graph reads"));
+                               (path == *command.output
+                                    ? ": call-graph reads it"
+                                    : ": it is " + path + ", which call-graph reads"));
     }
   }
 }

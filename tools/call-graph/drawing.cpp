@@ -118,12 +118,12 @@ std::string fill(Hue hue) {
 
 // sRGB's component `c`, from 0 to 1, as light, and back.
 double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-double gamma(double c) {
-  return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
-}
+double gamma(double c) { return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055; }
 
 // A component from 0 to 1 as a byte.
-unsigned byteOf(double c) { return static_cast<unsigned>(std::lround(255 * std::clamp(c, 0.0, 1.0))); }
+unsigned byteOf(double c) {
+  return static_cast<unsigned>(std::lround(255 * std::clamp(c, 0.0, 1.0)));
+}
 
 // The colour of that hue, as "#RRGGBB", made dark enough that a line or a
 // text of it stands out from white by a contrast of 3:1 at least, as WCAG
@@ -296,8 +296,9 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
     // frame, which dot's arrows go round as they go round every box: a
     // frame's label they would cross.
     const std::string name = "cycle " + std::to_string(profile.cycles[c].number);
-    out << "  subgraph " << quoted("cluster_" + name) << " {\n  label=\"\";\n  style=\"dashed,rounded\";\n  "
-        << quoted(name) << " [label=\"" << name << "\\n"
+    out << "  subgraph " << quoted("cluster_" + name)
+        << " {\n  label=\"\";\n  style=\"dashed,rounded\";\n  " << quoted(name) << " [label=\""
+        << name << "\\n"
         << formatted("%.2f%% total", weights.cycles[c]) << "\", shape=plaintext, style=\"\"];\n";
     for (const std::size_t f : members[c]) {
       writeNode(picture, f, out);
@@ -409,7 +410,8 @@ InBothRuns inBothRuns(const ComparedPicture &picture, std::size_t f) {
 
 // A function's calls, "24 calls", "1 call", "no count of calls".
 std::string callsNamed(const Function &function, double calls) {
-  return !function.calls ? "no count of calls" : callCount(function) + (calls == 1 ? " call" : " calls");
+  return !function.calls ? "no count of calls"
+                         : callCount(function) + (calls == 1 ? " call" : " calls");
 }
 
 // The figures of a box of a comparison, as lines of its label in Graphviz's
@@ -425,12 +427,13 @@ std::string comparedFigures(const ComparedPicture &picture, const InBothRuns &ru
   };
   if (!runs.before || !runs.after) {
     const bool before = runs.before.has_value();
-    const Function &only =
-        before ? comparison.before.functions[*runs.before] : comparison.after.functions[*runs.after];
+    const Function &only = before ? comparison.before.functions[*runs.before]
+                                  : comparison.after.functions[*runs.after];
     return escaped(std::string(before ? "only before: " : "only after: ") +
-                   (byCalls ? "" : seconds(before ? runs.costBefore : runs.costAfter,
-                                           before ? runs.estimatedBefore : runs.estimatedAfter) +
-                                       ", ") +
+                   (byCalls ? ""
+                            : seconds(before ? runs.costBefore : runs.costAfter,
+                                      before ? runs.estimatedBefore : runs.estimatedAfter) +
+                                  ", ") +
                    callsNamed(only, before ? runs.callsBefore : runs.callsAfter));
   }
   const Function &before = comparison.before.functions[*runs.before];

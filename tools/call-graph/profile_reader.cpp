@@ -18,19 +18,25 @@ namespace {
 // one mended first); a gmon.out in the GNU format starts with "gmon".
 [[noreturn]] void failNotText(std::string_view head) {
   const std::string run = " | call-graph dot";
-  const Bytes start(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(head.size(), 64)));
+  const Bytes start(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(
+                                                     std::min<std::size_t>(head.size(), 64)));
   if (head.starts_with("gmon")) {
-    throw ProfileError("this is a profile as a program writes it (gmon.out), not gprof's output of "
-                       "it: run gprof PROGRAM gmon.out" + run);
+    throw ProfileError(
+        "this is a profile as a program writes it (gmon.out), not gprof's output of "
+        "it: run gprof PROGRAM gmon.out" +
+        run);
   }
   if (startsAsProfile64(start)) {
-    throw ProfileError("this is a 64-bit MinGW-w64 program's gmon.out, not gprof's output of it: "
-                       "run mend-gmon gmon.out, then x86_64-w64-mingw32-gprof PROGRAM.exe gmon.out" +
-                       run);
+    throw ProfileError(
+        "this is a 64-bit MinGW-w64 program's gmon.out, not gprof's output of it: "
+        "run mend-gmon gmon.out, then x86_64-w64-mingw32-gprof PROGRAM.exe gmon.out" +
+        run);
   }
   if (isProfile32(start)) {
-    throw ProfileError("this is a 32-bit MinGW-w64 program's gmon.out, not gprof's output of it: "
-                       "run i686-w64-mingw32-gprof PROGRAM.exe gmon.out" + run);
+    throw ProfileError(
+        "this is a 32-bit MinGW-w64 program's gmon.out, not gprof's output of it: "
+        "run i686-w64-mingw32-gprof PROGRAM.exe gmon.out" +
+        run);
   }
   throw ProfileError("this is not text, as gprof's output is: run gprof PROGRAM gmon.out" + run);
 }

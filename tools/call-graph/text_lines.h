@@ -66,9 +66,8 @@ class LineReader {
           newline != nullptr ? static_cast<std::size_t>(static_cast<const char *>(newline) - start)
                              : available;
       if (gathered_.size() + length > maxLineLength) {
-        throw ProfileError("line " + std::to_string(number_ + 1) +
-                           " is longer than " + std::to_string(maxLineLength) +
-                           " characters, which no profile has");
+        throw ProfileError("line " + std::to_string(number_ + 1) + " is longer than " +
+                           std::to_string(maxLineLength) + " characters, which no profile has");
       }
       begin_ += length + (newline != nullptr ? 1 : 0);
       if (newline != nullptr && gathered_.empty()) {

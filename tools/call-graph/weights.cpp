@@ -152,9 +152,7 @@ Weights weighByCalls(const Profile &profile) {
 /* =============================== By cost ================================== */
 
 // The share of `part` in `whole`, from 0 to 1; 0 of nothing.
-double shareOf(double part, double whole) {
-  return whole > 0 ? std::min(1.0, part / whole) : 0;
-}
+double shareOf(double part, double whole) { return whole > 0 ? std::min(1.0, part / whole) : 0; }
 
 // The weights by the profile's costs. A function's total and self are the
 // profile's per cents where it gives them (gprof works them out from its
@@ -174,9 +172,9 @@ Weights weighByCost(const Profile &profile, const std::vector<double> &calls) {
   for (std::size_t f = 0; f < profile.functions.size(); ++f) {
     const Function &function = profile.functions[f];
     weights.self[f] = std::min(100.0, function.selfPercent.value_or(perCent * function.self));
-    weights.total[f] = std::clamp(
-        function.totalPercent.value_or(perCent * (function.self + function.children)),
-        weights.self[f], 100.0);
+    weights.total[f] =
+        std::clamp(function.totalPercent.value_or(perCent * (function.self + function.children)),
+                   weights.self[f], 100.0);
   }
   for (std::size_t c = 0; c < profile.cycles.size(); ++c) {
     const Cycle &cycle = profile.cycles[c];
@@ -197,8 +195,7 @@ Weights weighByCost(const Profile &profile, const std::vector<double> &calls) {
     const Cycle *cycle = intoCycle ? &profile.cycles[callee.cycle] : nullptr;
     const double share = intoCycle ? weights.cycles[callee.cycle] : weights.total[arc.callee];
     const double cost = intoCycle ? cycle->self + cycle->children : callee.self + callee.children;
-    const double calleeCalls =
-        intoCycle ? static_cast<double>(cycle->calls) : calls[arc.callee];
+    const double calleeCalls = intoCycle ? static_cast<double>(cycle->calls) : calls[arc.callee];
     const double measured = arc.cost.value_or(0);
     if (measured > 0 && cost > 0) {
       weights.arcs[a] = share * shareOf(measured, cost);
@@ -264,8 +261,7 @@ void holdWithinCallees(const Profile &profile, Weights &weights) {
   }
   for (std::size_t node = 0; node < into.size(); ++node) {
     holdWithin(into[node],
-               node < functions ? weights.total[node] : weights.cycles[node - functions],
-               weights);
+               node < functions ? weights.total[node] : weights.cycles[node - functions], weights);
   }
 }
 
@@ -358,9 +354,9 @@ class CycleFlow {
   // callee asks for.
   [[nodiscard]] double askedAlong(std::size_t a) const {
     const Arc &arc = profile_.arcs[a];
-    return forwardCalls_[arc.callee] > 0 ? asks_[arc.callee] * static_cast<double>(arc.count) /
-                                               forwardCalls_[arc.callee]
-                                         : 0;
+    return forwardCalls_[arc.callee] > 0
+               ? asks_[arc.callee] * static_cast<double>(arc.count) / forwardCalls_[arc.callee]
+               : 0;
   }
 
   // What each member asks for, the last left first: what it keeps, and what
