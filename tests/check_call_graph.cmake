@@ -338,6 +338,23 @@ elseif(CHECK STREQUAL "output-whole")
   if(NOT out STREQUAL "")
     message(FATAL_ERROR "call-graph dot -o wrote on standard output too:\n${out}")
   endif()
+  # An output that is an input, by its name or by another, is refused,
+  # and the input is left as it was.
+  file(READ "${SCRATCH}/profile.txt" profile_text)
+  file(CREATE_LINK profile.txt "${SCRATCH}/other-name.txt" RESULT no_link)
+  foreach(case IN ITEMS "profile.txt;profile.txt;: call-graph reads it"
+                        "other-name.txt;profile.txt;: it is profile.txt, which call-graph reads"
+                        "profile.txt;--base;profile.txt;profile.txt;: call-graph reads it")
+    list(POP_BACK case reason)
+    list(POP_FRONT case output)
+    if(output STREQUAL "other-name.txt" AND no_link)
+      continue()
+    endif()
+    run_call_graph(dot -o ${output} ${case})
+    expect_one_line("cannot write ${output}${reason}")
+    expect_content("${SCRATCH}/profile.txt" "${profile_text}")
+  endforeach()
+  file(REMOVE "${SCRATCH}/other-name.txt")
   # A file past 2 GiB (sparse) keeps its mode too: on a 32-bit machine, a
   # look at it with 32-bit sizes fails.
   if(NOT WINDOWS)

@@ -165,6 +165,38 @@ TEST(ChooseViewNamesTest, FindsEitherNameOrSaysThereIsNone) {
             refusal([&] { chooseView(profile, weights, options); }));
 }
 
+// Tests that a picture of nothing says why: a profile of no function, a
+// threshold that none reaches, a limit that no function fits in with the
+// callers that lead to it; and says nothing where something is drawn.
+TEST(WhyNothingIsDrawnTest, SaysWhichChoiceLeftEverythingOut) {
+  struct NothingCase {
+    const char *name;
+    std::string gprofOutput;
+    ViewOptions options;
+    std::optional<std::string> why;
+  };
+  const std::string cycles = fixture("cycles.txt");
+  for (const NothingCase &c : std::vector<NothingCase>{
+           {"NoFunction", callGraph(""), {}, "the profile holds no function"},
+           {"Threshold", cycles, {101, {}, {}, {}, {}, nullptr}, "no function reaches -n's 101%"},
+           // f and g call each other, and each needs the other drawn too.
+           {"Limit",
+            callGraph("                0.00    0.00       2/2           g [3]\n"
+                      "[2]      0.0    0.00    0.00       2         f [2]\n"
+                      "-----------------------------------------------\n"
+                      "                0.00    0.00       1/1           f [2]\n"
+                      "[3]      0.0    0.00    0.00       1         g [3]\n"
+                      "-----------------------------------------------\n"),
+            {0, 0, 1, {}, {}, nullptr},
+            "no function fits within -N 1 with the callers that lead to it"},
+           {"Drawn", cycles, {}, std::nullopt}}) {
+    SCOPED_TRACE(c.name);
+    const Profile profile = read(c.gprofOutput);
+    const View view = chooseView(profile, weigh(profile), c.options);
+    EXPECT_EQ(c.why, whyNothingIsDrawn(profile, view, c.options));
+  }
+}
+
 /* -------------------------- A program's functions ------------------------- */
 
 FunctionList racinesList() {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,6 +122,39 @@ TEST(CompareTest, FindsNoChangeInARunComparedWithItself) {
   }
 }
 
+// Tests that a function of the earlier run is paired once, wherever the
+// later run lists it: main calls f; later main calls g, listed first, then
+// f, and the arc main -> f did not change.
+TEST(CompareTest, PairsAFunctionOnceWhereverTheLaterRunListsIt) {
+  const std::string before = callGraph(
+      "                0.00    0.00       1/1           main [1]\n"
+      "[2]      0.0    0.00    0.00       1         f [2]\n"
+      "-----------------------------------------------\n");
+  const std::string after = callGraph(
+      "                0.00    0.00       1/1           main [1]\n"
+      "[2]      0.0    0.00    0.00       1         g [2]\n"
+      "-----------------------------------------------\n"
+      "                0.00    0.00       1/1           main [1]\n"
+      "[3]      0.0    0.00    0.00       1         f [3]\n"
+      "-----------------------------------------------\n");
+  const Compared compared(before, after);
+  std::vector<std::string> pairs = compared.pairs();
+  std::sort(pairs.begin(), pairs.end());
+  EXPECT_EQ((std::vector<std::string>{"f main main", "g - main", "main (none) (none)"}), pairs);
+  EXPECT_EQ("main -> g 0 1\n", compared.changedArcs());
+  EXPECT_EQ("", lineStarting(compared.dot(ViewOptions{0, 0, 0, {}, {}, nullptr}), "  \"f [")) << "f is drawn twice";
+}
+
+// Tests that two runs that share fewer than a tenth of the smaller run's
+// functions are taken for two programs' runs, and one run and itself, or
+// two versions of one program, are not.
+TEST(CompareTest, TellsRunsOfTwoProgramsApart) {
+  EXPECT_TRUE(runsOfOtherPrograms(Compared(fixture("names.txt"), fixture("engine.txt")).comparison()));
+  EXPECT_FALSE(runsOfOtherPrograms(Compared(fixture("names.txt"), fixture("names.txt")).comparison()));
+  EXPECT_FALSE(runsOfOtherPrograms(
+      Compared(fixture("change-before.txt"), fixture("change-after.txt")).comparison()));
+}
+
 /* ---------------------------- Changed arcs -------------------------------- */
 
 // Tests that the arcs whose counts differ are listed with both counts, 0 for
@@ -167,10 +201,16 @@ TEST(ComparedDotTest, DrawsBothRunsAndTheChange) {
       "fillcolor=\"0.600 0.850 1.000\", style=\"rounded,filled,dashed\"];",
       lineStarting(dot, "  \"checksum\" ["));
   EXPECT_NE(std::string::npos, lineStarting(dot, "  \"crc\" [").find("only after: 0.02 s, 1 call"));
-  // A box's colour grows with the time that it gains or loses: 0.01 s of the
-  // runs' 0.26 s, a little over a third of a tenth, gives half the colour.
+  // A box's colour grows with the time that it gains or loses: crc's 0.02 s
+  // of the runs' 0.26 s, three quarters of a tenth, gives nine tenths of the
+  // colour; a change of one sample, 10 ms, is none, whatever its per cent.
   EXPECT_NE(std::string::npos,
-            lineStarting(dot, "  \"step\" [").find("fillcolor=\"0.000 0.528 1.000\""));
+            lineStarting(dot, "  \"crc\" [").find("fillcolor=\"0.000 0.746 1.000\""));
+  for (const char *unchanged : {"step", "helper [7]", "other"}) {
+    EXPECT_NE(std::string::npos, lineStarting(dot, "  \"" + std::string(unchanged) + "\" [")
+                                     .find("fillcolor=\"0.600 0.000 1.000\""))
+        << unchanged;
+  }
   EXPECT_EQ("  \"main\" -> \"step\" [label=\"400 \u2192 800\", penwidth=1.44, color=\"#FF0D0D\"];",
             lineStarting(dot, "  \"main\" -> \"step\""));
   EXPECT_NE(std::string::npos,

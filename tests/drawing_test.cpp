@@ -321,6 +321,18 @@ TEST(WriteArcsTest, ListsEveryArcWithGprofsNames) {
   EXPECT_EQ(37, std::count(arcs.begin(), arcs.end(), '\n'));
 }
 
+// Tests that functions that share a name are listed with gprof's index,
+// and those of a name of their own without.
+TEST(WriteArcsTest, TellsFunctionsOfOneNameApartByTheirIndex) {
+  const Profile profile = read(fixture("change-before.txt"));
+  std::ostringstream out;
+  writeArcs(Picture{profile, Weights{}, everyArc(profile), ""}, out);
+  const std::string arcs = out.str();
+  EXPECT_NE(std::string::npos, arcs.find("main -> helper [7] 1\n")) << arcs;
+  EXPECT_NE(std::string::npos, arcs.find("other -> helper [3] 1\n")) << arcs;
+  EXPECT_NE(std::string::npos, arcs.find("main -> work 1\n")) << arcs;
+}
+
 /* ------------------------- A program's functions -------------------------- */
 
 FunctionList racinesList() {

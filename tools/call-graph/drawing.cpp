@@ -326,10 +326,11 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
 // larger run's `program`, in full from a tenth of it, a hundredth at a third,
 // so that where the time moved shows and a few samples' noise does not. A
 // change of one `sample` or less, which a run's sampling may make alone, is
-// none.
+// none: costs worked out from per cents (3.85% of 0.26 s) are a sample's
+// fraction more or less than the samples they come from, so the change is
+// counted in whole samples.
 double boxStrength(double before, double after, double program, double sample) {
-  // (A sample's own rounding, 0.01 s against 0.01 s, is no change.)
-  if (!(std::abs(after - before) > sample * (1 + 1e-9))) {
+  if (sample > 0 ? std::round(std::abs(after - before) / sample) <= 1 : after == before) {
     return 0;
   }
   const double moved = program > 0 ? std::min(1.0, std::abs(after - before) / (program / 10)) : 0;
