@@ -142,15 +142,18 @@ TEST(CompareTest, PairsAFunctionOnceWhereverTheLaterRunListsIt) {
   std::sort(pairs.begin(), pairs.end());
   EXPECT_EQ((std::vector<std::string>{"f main main", "g - main", "main (none) (none)"}), pairs);
   EXPECT_EQ("main -> g 0 1\n", compared.changedArcs());
-  EXPECT_EQ("", lineStarting(compared.dot(ViewOptions{0, 0, 0, {}, {}, nullptr}), "  \"f [")) << "f is drawn twice";
+  EXPECT_EQ("", lineStarting(compared.dot(ViewOptions{0, 0, 0, {}, {}, nullptr}), "  \"f ["))
+      << "f is drawn twice";
 }
 
 // Tests that two runs that share fewer than a tenth of the smaller run's
 // functions are taken for two programs' runs, and one run and itself, or
 // two versions of one program, are not.
 TEST(CompareTest, TellsRunsOfTwoProgramsApart) {
-  EXPECT_TRUE(runsOfOtherPrograms(Compared(fixture("names.txt"), fixture("engine.txt")).comparison()));
-  EXPECT_FALSE(runsOfOtherPrograms(Compared(fixture("names.txt"), fixture("names.txt")).comparison()));
+  EXPECT_TRUE(
+      runsOfOtherPrograms(Compared(fixture("names.txt"), fixture("engine.txt")).comparison()));
+  EXPECT_FALSE(
+      runsOfOtherPrograms(Compared(fixture("names.txt"), fixture("names.txt")).comparison()));
   EXPECT_FALSE(runsOfOtherPrograms(
       Compared(fixture("change-before.txt"), fixture("change-after.txt")).comparison()));
 }
@@ -221,6 +224,20 @@ TEST(ComparedDotTest, DrawsBothRunsAndTheChange) {
             title.find("Compared by time: before.txt, 0.26 s, and after.txt, 0.18 s: \u221231%."))
       << title;
   EXPECT_NE("", lineStarting(dot, "  \"helper [3]\" [")) << dot;
+}
+
+// Tests that the picture says what gprof does not measure: a cycle's
+// members' times are estimates, and a function that gprof names only as a
+// caller has no count of calls, which is not 0 calls.
+TEST(ComparedDotTest, MarksEstimatesAndGivesNoCountWhereGprofGivesNone) {
+  const std::string dot = Compared(fixture("cycles.txt"), fixture("cycles-full.txt")).dot({});
+  EXPECT_NE(std::string::npos,
+            lineStarting(dot, "  \"odd\" [")
+                .find("label=\"odd\\n~0.13 s \u2192 ~0.13 s, 0%\\n10540 \u2192 10540 calls\""))
+      << dot;
+  EXPECT_NE(std::string::npos,
+            lineStarting(dot, "  \"main\" [").find("label=\"main\\n0.35 s \u2192 0.35 s, 0%\""))
+      << dot;
 }
 
 // Tests that a run without samples is compared by calls: each box gives its
