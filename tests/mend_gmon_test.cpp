@@ -635,6 +635,8 @@ TEST_F(MendGmonProgramTest, GivesTheUsageForWrongArguments) {
       {{"-xy"}, "mend-gmon: unknown option '-x'\n"},
       {{"--bogus", "gmon.out"}, "mend-gmon: unknown option '--bogus'\n"},
       {{"gmon.out", "--verbose"}, "mend-gmon: unknown option '--verbose'\n"},
+      {{"--version=1"}, "mend-gmon: '--version' takes no value\n"},
+      {{"--help=x", "gmon.out"}, "mend-gmon: '--help' takes no value\n"},
       {{"a", "b"}, "mend-gmon: one FILE at most\n"},
       {{"gmon.out", "--", "gmon.out"}, "mend-gmon: one FILE at most\n"}};
   write("gmon.out", racineProfile);

@@ -1,6 +1,7 @@
 // companion_calls.h: what both companion programs' command lines ask of the
 // system alike: the C library's words for an error, a file saved to the disk
-// itself, and the option that getopt_long refused as the user spelled it.
+// itself, and the option that getopt_long refused as the user spelled it,
+// with what is wrong with it.
 
 #ifndef RACINE_COMPANION_CALLS_H
 #define RACINE_COMPANION_CALLS_H
@@ -40,6 +41,16 @@ inline std::string refusedOption(char **argv, int startedAt) {
     return std::string(word.substr(0, word.find('=')));
   }
   return {'-', static_cast<char>(optopt)};
+}
+
+// What is wrong with the option that getopt_long refused with '?': one it
+// does not know, or one that takes no value given one ("--help=x"), for
+// which getopt_long leaves the option's own value in optopt, where it leaves
+// 0 for an unknown long option.
+inline std::string refusal(char **argv, int startedAt) {
+  const std::string option = refusedOption(argv, startedAt);
+  return option.starts_with("--") && optopt != 0 ? "'" + option + "' takes no value"
+                                                 : "unknown option '" + option + "'";
 }
 
 #endif

@@ -243,9 +243,8 @@ std::optional<int> parse(int argc, char **argv, Command &command) {
     if (letter == 1) {
       words.push_back(value);
     } else if (letter == '?' || letter == ':') {
-      const std::string refused = refusedOption(argv, startedAt);
-      return misused(letter == '?' ? "unknown option '" + refused + "'"
-                                   : "'" + refused + "' needs a value");
+      return misused(letter == '?' ? refusal(argv, startedAt)
+                                   : "'" + refusedOption(argv, startedAt) + "' needs a value");
     } else if (letter == helpWanted || letter == versionWanted) {
       return print(letter == helpWanted ? std::string(usage) + "\n" + std::string(help)
                                         : "call-graph (racine) " RACINE_VERSION "\n");

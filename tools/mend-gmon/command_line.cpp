@@ -345,7 +345,7 @@ int runCommand(int argc, char **argv) {
     } else if (letter == versionWanted) {
       return print("mend-gmon (racine) " RACINE_VERSION "\n");
     } else {
-      return misused("unknown option '" + refusedOption(argv, startedAt) + "'");
+      return misused(refusal(argv, startedAt));
     }
   }
   for (int word = optind; word < argc; ++word) {
