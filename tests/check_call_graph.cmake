@@ -280,6 +280,15 @@ elseif(CHECK STREQUAL "full-device")
   string(REGEX REPLACE "\r?\n$" "" line "${line}")
   set(out "")
   expect_one_line("cannot write the picture: No space left on device")
+  # Drawn by dot, the picture is written by call-graph, which names the cause.
+  if(DOT AND NOT WINDOWS)
+    get_filename_component(dot_folder "${DOT}" DIRECTORY)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env "PATH=${dot_folder}"
+      ${EMULATOR} "${CALL_GRAPH}" dot -T svg "${profile}"
+      OUTPUT_FILE /dev/full ERROR_VARIABLE line RESULT_VARIABLE status)
+    string(REGEX REPLACE "\r?\n$" "" line "${line}")
+    expect_one_line("cannot write the picture: No space left on device")
+  endif()
   foreach(option IN ITEMS --help --version)
     execute_process(COMMAND ${EMULATOR} "${CALL_GRAPH}" ${option}
       OUTPUT_FILE /dev/full ERROR_VARIABLE line RESULT_VARIABLE status)
@@ -507,6 +516,7 @@ elseif(CHECK STREQUAL "dot-ending-badly")
   # dot does, is taken for none.
   foreach(row IN ITEMS
       "kill -TERM $$|Graphviz's dot could not draw the picture \\(status 143\\)"
+      "echo 'Warning: a first word' >&2\necho 'Error: the last word' >&2\nexit 1|Graphviz's dot could not draw the picture \\(status 1\\): Error: the last word"
       "exit 127|-T svg needs Graphviz's dot program, which is not on the PATH [^\n]*")
     string(REPLACE "|" ";" fields "${row}")
     list(POP_FRONT fields body said)

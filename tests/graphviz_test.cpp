@@ -72,7 +72,8 @@ TEST(GraphvizTest, SaysThatItNeedsDot) {
 }
 
 // Tests that dot, when the PATH has one, draws the DOT on the descriptor
-// given, and that DOT it cannot read is an error with its status. The
+// given, and that DOT it cannot read is an error with its status and its
+// own words. The
 // picture lies in the working directory, the build's own: builds tested side
 // by side would share one in the system's temporary folder.
 TEST(GraphvizTest, DrawsThePictureWithDot) {
@@ -88,7 +89,10 @@ TEST(GraphvizTest, DrawsThePictureWithDot) {
     GTEST_SKIP() << drawn;
   }
   EXPECT_EQ("", drawn);
-  EXPECT_EQ("Graphviz's dot could not draw the picture (status 1)", broken);
+  // dot's own words on what is wrong end the line.
+  EXPECT_EQ("Graphviz's dot could not draw the picture (status 1): Error: <stdin>: syntax error "
+            "in line 2",
+            broken.substr(0, broken.find(" near ")));
   EXPECT_NE(std::string::npos, picture.find("<title>a&#45;&gt;b</title>"));
 }
 
