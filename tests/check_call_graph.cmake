@@ -732,7 +732,10 @@ elseif(CHECK STREQUAL "usage-errors")
       "arcs -n 0|arcs takes no option but --functions, --base and --exit-code"
       "arcs --exit-code profile.txt|--exit-code is for arcs --base"
       "dot --exit-code --base profile.txt profile.txt|--exit-code is for arcs --base"
-      "dot --base profile.txt --functions list.txt|--base draws a whole program: it takes no --functions"
+      "dot --base profile.txt --functions list.txt|--base draws a whole program's changes: it takes no --functions"
+      "arcs --base profile.txt --functions list.txt|--base lists a whole program's changes: it takes no --functions"
+      "dot --root= profile.txt|'--root' takes a function's name"
+      "dot --leaf '' profile.txt|'--leaf' takes a function's name"
       "dot --base|'--base' needs a value")
     string(REPLACE "|" ";" fields "${row}")
     list(POP_FRONT fields words complaint)
@@ -791,6 +794,9 @@ elseif(CHECK STREQUAL "compare")
         "where it should give ${expected_status}, and said\n${line}")
     endif()
   endforeach()
+  # A --root that neither run names is an error that names both.
+  run_call_graph(dot --base change-before.txt --root nosuch change-after.txt)
+  expect_one_line("change-before.txt and change-after.txt: gprof's output names no function nosuch")
   run_call_graph(dot --base change-before.txt change-after.txt)
   expect_success("dot --base")
   foreach(drawn IN ITEMS "Compared by time: change-before.txt, 0.26 s, and change-after.txt, 0.18 s"

@@ -193,7 +193,7 @@ TEST(WhyNothingIsDrawnTest, SaysWhichChoiceLeftEverythingOut) {
     SCOPED_TRACE(c.name);
     const Profile profile = read(c.gprofOutput);
     const View view = chooseView(profile, weigh(profile), c.options);
-    EXPECT_EQ(c.why, whyNothingIsDrawn(profile, view, c.options));
+    EXPECT_EQ(c.why, whyNothingIsDrawn(profile, view));
   }
 }
 
@@ -288,12 +288,18 @@ TEST(ListedRefusalTest, RefusesMangledAndForeignProfiles) {
 }
 
 // Tests that a list names its program, and that a line that is none of its
-// three kinds is an error naming it.
+// three kinds, or a list of no function, is an error naming it.
 TEST(ReadFunctionListTest, ReadsTheProgramAndRefusesAnUnknownLine) {
   EXPECT_EQ("racine", racinesList().program);
   std::istringstream in("program racine\n\nroutine main\r\nroutine\n");
   EXPECT_EQ(R"(racine.functions, line 4: not "routine NAME", "helper NAME" or "program NAME")",
             refusal([&] { readFunctionList(in, "racine.functions"); }));
+  for (const char *nothing : {"", "program racine\n", "\n\n"}) {
+    std::istringstream empty(nothing);
+    EXPECT_EQ(R"(list names no function: it has no line "routine NAME" or "helper NAME")",
+              refusal([&] { readFunctionList(empty, "list"); }))
+        << nothing;
+  }
 }
 
 }  // namespace

@@ -544,6 +544,12 @@ INSTANTIATE_TEST_SUITE_P(
          "gprof's output ends at line 10, inside its call graph: it was cut off"},
         {"CutAtABlockEnd", table(racineCarreBlock).substr(0, table(racineCarreBlock).find('\f')),
          "gprof's output ends at line 11, inside its call graph: it was cut off"},
+        {"TableWithoutItsHeader",
+         "\t\t\tCall graph\n\n"
+         "[1]    100.0    0.00    0.00                 main [1]\n"
+         "-----------------------------------------------\n\f\n",
+         "line 3 of gprof's output is a row of its call graph, whose header line (\"index % "
+         "time    self  children    called     name\") is missing"},
         {"CutBeforeTheTable", "\t\t\tCall graph\n\n\ngranularity: each sample hit",
          "gprof's output ends at line 4, inside its call graph: it was cut off"},
     }),

@@ -41,6 +41,10 @@ FunctionList readFunctionList(std::istream &in, const std::string &source) {
   if (in.bad()) {
     throw ProfileError(source + " could not be read to its end");
   }
+  if (list.functions.empty()) {
+    throw ProfileError(source +
+                       R"( names no function: it has no line "routine NAME" or "helper NAME")");
+  }
   return list;
 }
 
@@ -316,16 +320,12 @@ View chooseView(const Profile &profile, const Weights &weights, const ViewOption
   return view;
 }
 
-std::optional<std::string> whyNothingIsDrawn(const Profile &profile, const View &view,
-                                             const ViewOptions &options) {
+std::optional<std::string> whyNothingIsDrawn(const Profile &profile, const View &view) {
   if (!view.functions.empty()) {
     return std::nullopt;
   }
   if (profile.functions.empty()) {
     return "the profile holds no function";
-  }
-  if (options.list != nullptr && options.list->functions.empty()) {
-    return "the list of --functions names no function";
   }
   if (view.leftOut > 0) {
     return "no function fits within -N " + std::to_string(view.maxFunctions) +

@@ -30,7 +30,7 @@ struct FunctionList {
 };
 
 // Throws ProfileError, naming `source` and the line, for a line that is
-// neither, or a read error.
+// neither, a read error, or a list that names no function.
 FunctionList readFunctionList(std::istream &in, const std::string &source);
 
 // What to draw. The thresholds and the limit that are left out are those of
@@ -82,7 +82,6 @@ View chooseView(const Profile &profile, const Weights &weights, const ViewOption
 
 // What left every function out of a view that draws none, as one line
 // ("no function reaches -n's 100%"); nothing for a view that draws some.
-std::optional<std::string> whyNothingIsDrawn(const Profile &profile, const View &view,
-                                             const ViewOptions &options);
+std::optional<std::string> whyNothingIsDrawn(const Profile &profile, const View &view);
 
 #endif

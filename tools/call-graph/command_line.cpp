@@ -184,7 +184,8 @@ std::optional<std::string> takeOption(Command &command, int letter, const std::s
     case root:
     case leaf:
       (letter == root ? command.view.roots : command.view.leaves).push_back(value);
-      break;
+      return value.empty() ? std::optional("'" + spelled + "' takes a function's name")
+                           : std::nullopt;
     case event:
       command.reading.event = value;
       break;
@@ -213,7 +214,8 @@ std::optional<std::string> complaintAbout(Command &command, const std::vector<st
     return "arcs takes no option but --functions, --base and --exit-code";
   }
   if (command.base && command.functions) {
-    return "--base draws a whole program: it takes no --functions";
+    return std::string("--base ") + (command.listsArcs ? "lists" : "draws") +
+           " a whole program's changes: it takes no --functions";
   }
   if (command.exitCode && !(command.listsArcs && command.base)) {
     return "--exit-code is for arcs --base";
@@ -470,8 +472,7 @@ std::string textOfOneRun(const Command &command) {
   options.list = list ? &*list : nullptr;
   try {
     const View view = weighed ? chooseView(profile, weights, options) : everyArc(profile);
-    if (const std::optional<std::string> why = whyNothingIsDrawn(profile, view, options);
-        why && weighed) {
+    if (const std::optional<std::string> why = whyNothingIsDrawn(profile, view); why && weighed) {
       std::cerr << "call-graph: " << laterRun(command)
                 << (command.listsArcs ? ": no arc to list: " : ": nothing to draw: ") << *why
                 << '\n';
@@ -509,11 +510,16 @@ std::pair<std::string, std::size_t> textOfTwoRuns(const Command &command) {
   if (command.listsArcs) {
     changed = writeChangedArcs(comparison, out);
   } else {
+    const std::string runs = *command.base + " and " + laterRun(command);
     const ComparedWeights weights = weighComparison(comparison);
-    const View view = chooseComparedView(comparison, weights, command.view);
-    if (const std::optional<std::string> why =
-            whyNothingIsDrawn(comparison.merged, view, command.view)) {
-      std::cerr << "call-graph: nothing to draw: " << *why << '\n';
+    View view;
+    try {
+      view = chooseComparedView(comparison, weights, command.view);
+    } catch (const ProfileError &error) {
+      throw std::runtime_error(runs + ": " + error.what());
+    }
+    if (const std::optional<std::string> why = whyNothingIsDrawn(comparison.merged, view)) {
+      std::cerr << "call-graph: " << runs << ": nothing to draw: " << *why << '\n';
     }
     writeComparedDot(ComparedPicture{comparison, weights, view, *command.base, laterRun(command)},
                      out);

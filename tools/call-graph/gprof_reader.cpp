@@ -566,13 +566,19 @@ enum class Part { flatProfile, flatRows, callGraphHeading, table, end };
 struct BeforeTable {
   std::vector<FlatRow> flatRows;
   std::optional<double> statedSeconds;
+  // The line of a function's own row ("[2] ..."), seen under the heading
+  // where the table's header should have come first.
+  std::optional<std::size_t> rowWithoutHeader;
 };
 
 // Reads a line of the text before the table, without its blanks at either
 // end, which is in `part`; returns the part that the next line is in.
-Part readBeforeTable(Part part, std::string_view body, BeforeTable &kept) {
+Part readBeforeTable(Part part, std::string_view body, std::size_t number, BeforeTable &kept) {
   if (part == Part::callGraphHeading) {
     kept.statedSeconds = kept.statedSeconds ? kept.statedSeconds : statedSeconds(body);
+    if (body.starts_with('[') && !kept.rowWithoutHeader) {
+      kept.rowWithoutHeader = number;
+    }
     return body.starts_with("index % time") ? Part::table : part;
   }
   if (body == "Call graph" || body == "Call graph (explanation follows)") {
@@ -613,7 +619,7 @@ Profile readGprofOutput(LineReader &lines) {
         throw ProfileError("line " + std::to_string(lines.number()) +
                            " holds a NUL: this is not text, as gprof's output is");
       }
-      part = readBeforeTable(part, body, kept);
+      part = readBeforeTable(part, body, lines.number(), kept);
       continue;
     }
     if (lines.cutShort()) {
@@ -629,6 +635,11 @@ Profile readGprofOutput(LineReader &lines) {
   }
   if (part == Part::flatProfile || part == Part::flatRows) {
     throw ProfileError("gprof's output holds no call graph (no \"Call graph\" table)");
+  }
+  if (part == Part::callGraphHeading && kept.rowWithoutHeader) {
+    throw ProfileError("line " + std::to_string(*kept.rowWithoutHeader) +
+                       " of gprof's output is a row of its call graph, whose header line "
+                       "(\"index % time    self  children    called     name\") is missing");
   }
   if (part != Part::end) {
     failCutOff(lines.number());

@@ -25,9 +25,9 @@ std::optional<std::string> writeAll(int fd, std::string_view text);
 // (its status is then 128 plus the signal's number, as a shell gives it),
 // with its status and the last line of its messages; when the picture
 // cannot be written, with the system's reason; or when dot cannot be waited
-// for. dot's messages about a picture that it drew go to standard error. The caller ignores SIGPIPE, which a dot that ends
-// before it has read everything would raise, and leaves SIGCHLD as it is by
-// default, without which dot's status would be lost.
+// for. dot's messages about a picture that it drew go to standard error. The caller ignores
+// SIGPIPE, which a dot that ends before it has read everything would raise, and leaves SIGCHLD as
+// it is by default, without which dot's status would be lost.
 void drawWithGraphviz(const std::string &dot, const std::string &format, int output);
 
 #endif
