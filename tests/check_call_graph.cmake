@@ -452,6 +452,20 @@ elseif(CHECK STREQUAL "output-link-and-fifo")
     message(FATAL_ERROR "call-graph dot -o fifo left a ${kind} in place of the FIFO")
   endif()
   expect_files(fifo from-fifo.txt link.dot profile.txt target.dot)
+  # Standard output, by its names, into a pipe, whose /proc link names no
+  # file.
+  foreach(name IN ITEMS /dev/stdout /proc/self/fd/1)
+    if(EXISTS "${name}")
+      execute_process(
+        COMMAND sh -c "\"$@\" | cat >from-pipe.txt" sh ${EMULATOR} "${CALL_GRAPH}" dot -o ${name} profile.txt
+        WORKING_DIRECTORY "${SCRATCH}"
+        ERROR_VARIABLE line
+        RESULT_VARIABLE status)
+      expect_success("dot -o ${name} | cat")
+      expect_content("${SCRATCH}/from-pipe.txt" "${picture}")
+    endif()
+  endforeach()
+  file(REMOVE "${SCRATCH}/from-pipe.txt")
 
 elseif(CHECK STREQUAL "output-failing-dot")
   if(WINDOWS)

@@ -1,14 +1,18 @@
-// companion_calls.h: what both companion programs' command lines ask of the
-// system alike: the C library's words for an error, a file saved to the disk
-// itself, and the option that getopt_long refused as the user spelled it,
-// with what is wrong with it.
+// companion_calls.h: what both companion programs ask of the system alike:
+// the C library's words for an error, writes carried on until done, a file
+// saved to the disk itself, and the option that getopt_long refused as the
+// user spelled it, with what is wrong with it.
 
 #ifndef RACINE_COMPANION_CALLS_H
 #define RACINE_COMPANION_CALLS_H
 
 #include <getopt.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +24,40 @@
 
 // The C library's words for `cause`, after a colon.
 inline std::string because(int cause) { return std::string(": ") + std::strerror(cause); }
+
+// Writes `size` bytes by calls of `writeSome(done)`, which writes some of
+// what is left after the first `done` bytes and returns how many, or -1 with
+// errno; again after a signal and after a part. Nothing when all was
+// written, else why not, in words: the system's for an error, or that it
+// wrote none of the bytes asked (a write that moves nothing sets no errno).
+// Allocates nothing unless a write fails.
+template <class WriteSome>
+std::optional<std::string> writeUntilDone(std::size_t size, WriteSome writeSome) {
+  std::size_t written = 0;
+  while (written < size) {
+    const long long count = writeSome(written);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      return std::strerror(errno);
+    }
+    if (count == 0) {
+      return "the system wrote none of the bytes asked";
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  return std::nullopt;
+}
+
+// Writes all of `text` on the file descriptor `fd`, as writeUntilDone does.
+inline std::optional<std::string> writeAll(int fd, std::string_view text) {
+  return writeUntilDone(text.size(), [&](std::size_t done) -> long long {
+    // (Windows' _write takes an unsigned count: a gigabyte at a time.)
+    return ::write(fd, text.data() + done,
+                   static_cast<unsigned>(std::min<std::size_t>(text.size() - done, 1U << 30)));
+  });
+}
 
 // Saves what was written on the descriptor to the disk itself.
 inline int syncToDisk(int descriptor) {

@@ -40,6 +40,7 @@
 #include "companion_calls.h"
 #include "drawing.h"
 #include "graphviz.h"
+#include "output_file.h"
 #include "profile_reader.h"
 #include "weights.h"
 #ifdef _WIN32
@@ -275,133 +276,6 @@ int failure(const std::string &what, bool exitCode) {
   std::cerr << "call-graph: " << what << '\n';
   return exitCode ? 2 : EXIT_FAILURE;
 }
-
-// How -o opens a file that it writes straight into: in binary on Windows
-// too, as a picture is bytes.
-#ifdef _WIN32
-constexpr int writing = O_WRONLY | _O_BINARY;
-#else
-constexpr int writing = O_WRONLY;
-#endif
-
-// The file of -o, written whole or not at all: made beside the file that it
-// names (a symbolic link's target, which the link goes on naming) under a
-// name that no one can plant, and renamed into place once complete and saved
-// to the disk, with the mode of the file that it replaces, or a new file's;
-// after a crash the name holds the old file or the whole new one. A FILE
-// that is there and is no regular file (a FIFO, a device, /dev/stdout) is
-// written straight into, as a rename would replace it.
-class OutputFile {
- public:
-  explicit OutputFile(const std::string &path) : shown_(path) {
-    // (40 links in a row, as Linux, end the way: that is a loop.)
-    std::filesystem::path target = path;
-    std::error_code failed;
-    for (int links = 0; links < 40 && std::filesystem::is_symlink(target, failed); ++links) {
-      const std::filesystem::path link = std::filesystem::read_symlink(target, failed);
-      target = link.is_absolute() ? link : target.parent_path() / link;
-    }
-    if (std::filesystem::is_symlink(target, failed)) {
-      refuse(because(ELOOP));
-    }
-    path_ = target.string();
-    const std::filesystem::file_status status = std::filesystem::status(target, failed);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-      descriptor_ = ::open(path_.c_str(), writing);
-      if (descriptor_ < 0) {
-        refuse(because(errno));
-      }
-      return;
-    }
-    temporary_ = path_ + ".XXXXXX";
-    descriptor_ = mkstemp(temporary_.data());
-    if (descriptor_ < 0) {
-      refuse(because(errno));
-    }
-#ifndef _WIN32
-    struct stat replaced {};
-    mode_t mode = 0;
-    if (stat(path_.c_str(), &replaced) == 0) {
-      mode = replaced.st_mode & 07777;
-    } else if (errno == ENOENT) {
-      const mode_t mask = umask(0);
-      umask(mask);
-      mode = 0666 & ~mask;
-    } else {
-      abandon(errno);
-    }
-    if (fchmod(descriptor_, mode) != 0) {
-      abandon(errno);
-    }
-#endif
-  }
-
-  OutputFile(const OutputFile &) = delete;
-  OutputFile &operator=(const OutputFile &) = delete;
-  OutputFile(OutputFile &&) = delete;
-  OutputFile &operator=(OutputFile &&) = delete;
-
-  // Leaves no file behind when it was not committed.
-  ~OutputFile() {
-    if (descriptor_ >= 0) {
-      ::close(descriptor_);
-      discard();
-    }
-  }
-
-  [[nodiscard]] int descriptor() const { return descriptor_; }
-
-  // Puts the complete file in place, saved to the disk first.
-  void commit() {
-    const int written = descriptor_;
-    descriptor_ = -1;
-    int cause = 0;
-    if (!temporary_.empty() && syncToDisk(written) != 0) {
-      cause = errno;
-    }
-    if (::close(written) != 0 && cause == 0) {
-      cause = errno;
-    }
-    if (cause != 0) {
-      discard();
-      refuse(because(cause));
-    }
-    std::error_code renamed;
-    if (!temporary_.empty()) {
-      std::filesystem::rename(temporary_, path_, renamed);
-    }
-    if (renamed) {
-      discard();
-      refuse(": " + renamed.message());
-    }
-  }
-
- private:
-  // Removes the temporary file, if there is one.
-  void discard() const {
-    if (!temporary_.empty()) {
-      std::remove(temporary_.c_str());
-    }
-  }
-
-  // Gives up the temporary file, which the constructor made, for `cause`.
-  [[noreturn]] void abandon(int cause) {
-    ::close(descriptor_);
-    descriptor_ = -1;
-    discard();
-    refuse(because(cause));
-  }
-
-  // Says that the file cannot be written, and why (": " and the words).
-  [[noreturn]] void refuse(const std::string &why) const {
-    throw std::runtime_error("cannot write " + shown_ + why);
-  }
-
-  std::string shown_;
-  std::string path_;
-  std::string temporary_;
-  int descriptor_ = -1;
-};
 
 // Writes the text (DOT or arcs), or has Graphviz draw the DOT, on the given
 // descriptor.

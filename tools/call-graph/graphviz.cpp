@@ -1,6 +1,5 @@
 // graphviz.cpp: the run of Graphviz's dot program that draws DOT as a
-// picture, through pipes, without a shell; and the writing of a whole text
-// on a file descriptor.
+// picture, through pipes, without a shell.
 
 #include "graphviz.h"
 
@@ -13,6 +12,8 @@
 #include <future>
 #include <vector>
 
+#include "companion_calls.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
@@ -21,26 +22,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
-
-std::optional<std::string> writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const auto written =
-        ::write(fd, text.data(),
-                static_cast<unsigned>(std::min<std::size_t>(text.size(), std::size_t{1} << 30)));
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written < 0) {
-      return std::strerror(errno);
-    }
-    // A write that moves nothing sets no errno.
-    if (written == 0) {
-      return "the system wrote none of the bytes asked";
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return std::nullopt;
-}
 
 namespace {
 

@@ -1,23 +1,16 @@
-// graphviz.h: has Graphviz's dot program draw DOT as a picture, and writes
-// whole texts on file descriptors.
+// graphviz.h: has Graphviz's dot program draw DOT as a picture.
 #ifndef GRAPHVIZ_H
 #define GRAPHVIZ_H
 
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 // A picture that Graphviz could not draw. The message is one line.
 class DrawError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// Writes all of `text` on the file descriptor `fd`, again after a signal
-// and after a part; nothing when it did, else why not, in words: the
-// system's for an error, or that it wrote none of the bytes asked.
-std::optional<std::string> writeAll(int fd, std::string_view text);
 
 // Has Graphviz's dot program, found on the PATH and run without a shell,
 // draw `dot` in `format` (svg, png, pdf) on the file descriptor `output`.

@@ -192,23 +192,11 @@ std::optional<Bytes> readWhole(int descriptor, std::size_t size, std::string &fa
 // words for an error, or that it wrote none of the bytes asked.
 std::optional<std::string> writeZeroes(int descriptor, const ByteRun &run) {
   static constexpr unsigned char zeroes[64] = {};
-  std::size_t written = 0;
-  while (written < run.size) {
-    const long long count = writeSomeAt(descriptor, run.offset + written, zeroes,
-                                        std::min(run.size - written, sizeof zeroes));
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count < 0) {
-      return because(errno);
-    }
-    // A write that moves nothing sets no errno.
-    if (count == 0) {
-      return ": the system wrote none of the bytes asked";
-    }
-    written += static_cast<std::size_t>(count);
-  }
-  return std::nullopt;
+  const std::optional<std::string> failed = writeUntilDone(run.size, [&](std::size_t done) {
+    return writeSomeAt(descriptor, run.offset + done, zeroes,
+                       std::min(run.size - done, sizeof zeroes));
+  });
+  return failed ? std::optional(": " + *failed) : std::nullopt;
 }
 
 // Writes `text` to standard output; returns the status to end with, having
