@@ -4,7 +4,8 @@
 // environment says which call fails, and how:
 //
 //   FAIL_CALL     open, fstat, read, write, pwrite, fsync, fchmod, close,
-//                 waitpid, fputs or fflush
+//                 waitpid, fputs, fflush, or new (C++'s operator new, which
+//                 then throws std::bad_alloc as when memory runs out)
 //   FAIL_AT       which of its calls fails, counted from 1 (1 when unset)
 //   FAIL_ERRNO    the errno it fails with; 0 for a short count instead: a
 //                 read, write or pwrite that moves half of the bytes asked,
@@ -39,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -58,12 +60,13 @@ enum Call : unsigned {
   Waitpid,
   Fputs,
   Fflush,
+  New,
   CallCount
 };
 
 constexpr const char *callNames[CallCount] = {"open",    "fstat", "read",   "write",
                                               "pwrite",  "fsync", "fchmod", "close",
-                                              "waitpid", "fputs", "fflush"};
+                                              "waitpid", "fputs", "fflush", "new"};
 
 // FAIL_ERRNO's word for a count of nothing.
 constexpr int movesNothing = -1;
@@ -76,6 +79,10 @@ struct Plan {
   off_t grow = 0;
   const char *swapIn = nullptr;
 };
+
+// Whether the plan has been read: the allocations that reading it makes are
+// not counted.
+bool planRead = false;
 
 // The environment's plan, read once; an unknown call name fails nothing.
 // The variables that it is read from are taken out of the environment,
@@ -108,6 +115,7 @@ const Plan &plan() {
          {"LD_PRELOAD", "FAIL_CALL", "FAIL_AT", "FAIL_ERRNO", "FAIL_GROW", "FAIL_SWAP_IN"}) {
       unsetenv(variable);
     }
+    planRead = true;
     return plan;
   }();
   return fromEnvironment;
@@ -330,3 +338,20 @@ int fflush(FILE *stream) {
 }
 }
 // NOLINTEND(readability-inconsistent-declaration-parameter-name)
+
+/* -------------------------------- Memory ---------------------------------- */
+
+// Every allocation of the program and of the C++ library goes through these,
+// on malloc and free, so that any new and delete of either pair up.
+void *operator new(std::size_t size) {
+  if (planRead && failsNow(New)) {
+    throw std::bad_alloc();
+  }
+  if (void *memory = std::malloc(size > 0 ? size : 1)) {
+    return memory;
+  }
+  throw std::bad_alloc();
+}
+
+void operator delete(void *memory) noexcept { std::free(memory); }
+void operator delete(void *memory, std::size_t /*size*/) noexcept { std::free(memory); }

@@ -90,9 +90,10 @@ TEST(GraphvizTest, DrawsThePictureWithDot) {
   }
   EXPECT_EQ("", drawn);
   // dot's own words on what is wrong end the line.
-  EXPECT_EQ("Graphviz's dot could not draw the picture (status 1): Error: <stdin>: syntax error "
-            "in line 2",
-            broken.substr(0, broken.find(" near ")));
+  EXPECT_EQ(
+      "Graphviz's dot could not draw the picture (status 1): Error: <stdin>: syntax error "
+      "in line 2",
+      broken.substr(0, broken.find(" near ")));
   EXPECT_NE(std::string::npos, picture.find("<title>a&#45;&gt;b</title>"));
 }
 

@@ -271,9 +271,14 @@ std::optional<int> parse(int argc, char **argv, Command &command) {
 /* ================================= Output ================================= */
 
 // Says on standard error why call-graph stops, and gives its status: 2 where
-// --exit-code keeps 1 for a change.
-int failure(const std::string &what, bool exitCode) {
-  std::cerr << "call-graph: " << what << '\n';
+// --exit-code keeps 1 for a change. The line goes on the descriptor itself,
+// allocating nothing: memory that runs out while sync_with_stdio(false)
+// swaps the standard streams' buffers leaves std::cerr writing nothing.
+int failure(std::string_view what, bool exitCode) {
+  for (const std::string_view part :
+       {std::string_view("call-graph: "), what, std::string_view("\n")}) {
+    writeAll(2, part);
+  }
   return exitCode ? 2 : EXIT_FAILURE;
 }
 
@@ -329,6 +334,15 @@ std::string laterRun(const Command &command) {
   return command.inputs.empty() ? "standard input" : command.inputs.front();
 }
 
+// A stream for a text made whole in memory before it is written. Memory
+// that runs out as the text grows throws std::bad_alloc: a stream would only
+// set its badbit, and leave the text cut short.
+std::ostringstream textInMemory() {
+  std::ostringstream out;
+  out.exceptions(std::ios::badbit);
+  return out;
+}
+
 // The text that the command asks for, of one run: DOT or its arcs.
 std::string textOfOneRun(const Command &command) {
   std::optional<FunctionList> list;
@@ -338,7 +352,7 @@ std::string textOfOneRun(const Command &command) {
     list = readFunctionList(file, *command.functions);
   }
   const Profile profile = profileOf(command.inputs, command.reading);
-  std::ostringstream out;
+  std::ostringstream out = textInMemory();
   // The list of every arc needs no weights.
   const bool weighed = list || !command.listsArcs;
   const Weights weights = weighed ? weigh(profile) : Weights{};
@@ -379,7 +393,7 @@ std::pair<std::string, std::size_t> textOfTwoRuns(const Command &command) {
     std::cerr << "call-graph: " << *command.base << " and " << laterRun(command)
               << " share few of their functions: they look like profiles of two programs\n";
   }
-  std::ostringstream out;
+  std::ostringstream out = textInMemory();
   std::size_t changed = 0;
   if (command.listsArcs) {
     changed = writeChangedArcs(comparison, out);

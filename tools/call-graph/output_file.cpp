@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "companion_calls.h"
 
@@ -82,13 +83,16 @@ void OutputFile::openStraight(const std::string &path) {
 OutputFile::~OutputFile() {
   if (descriptor_ >= 0) {
     ::close(descriptor_);
+  }
+  if (!committed_) {
     discard();
   }
 }
 
+// A failure, memory that runs out included, leaves the temporary file to
+// the destructor to take away.
 void OutputFile::commit() {
-  const int written = descriptor_;
-  descriptor_ = -1;
+  const int written = std::exchange(descriptor_, -1);
   int cause = 0;
   if (!temporary_.empty() && syncToDisk(written) != 0) {
     cause = errno;
@@ -97,7 +101,6 @@ void OutputFile::commit() {
     cause = errno;
   }
   if (cause != 0) {
-    discard();
     refuse(because(cause));
   }
   std::error_code renamed;
@@ -105,9 +108,9 @@ void OutputFile::commit() {
     std::filesystem::rename(temporary_, path_, renamed);
   }
   if (renamed) {
-    discard();
     refuse(": " + renamed.message());
   }
+  committed_ = true;
 }
 
 // Removes the temporary file, if there is one.

@@ -23,7 +23,7 @@ class OutputFile {
   OutputFile(OutputFile &&) = delete;
   OutputFile &operator=(OutputFile &&) = delete;
 
-  // Leaves no file behind when it was not committed.
+  // Leaves no temporary file behind when it was not committed.
   ~OutputFile();
 
   [[nodiscard]] int descriptor() const { return descriptor_; }
@@ -41,6 +41,7 @@ class OutputFile {
   std::string path_;
   std::string temporary_;
   int descriptor_ = -1;
+  bool committed_ = false;
 };
 
 #endif
