@@ -368,10 +368,6 @@ std::size_t charactersOf(std::string_view text) {
   }));
 }
 
-}  // namespace
-
-namespace {
-
 // Where a line of `text` may end at best, after "::" or ", ", and else,
 // after "(", ",", "<…>" or a blank: the position after each, in order.
 struct Breaks {

@@ -113,7 +113,7 @@ struct TableRow {
 // demangled text: not empty, with no control characters, and never two
 // blanks in a row, which is how two lines glued into one show. It may hold
 // brackets of its own, and end with " <cycle N>".
-IndexedName indexedName(const QuotedLine &line, std::string_view rest) {
+IndexedName nameAndIndexIn(const QuotedLine &line, std::string_view rest) {
   rest = trimmedStart(rest);
   if (rest.starts_with('[')) {
     line.fail("has no function name");
@@ -187,7 +187,7 @@ TableRow ownRow(const QuotedLine &line, std::string_view index, std::string_view
     row.calls = callsOf(line, calls);
     rest = afterCalls;
   }
-  row.named = indexedName(line, rest);
+  row.named = nameAndIndexIn(line, rest);
   if (!index.ends_with(']') || line.count(index.substr(1, index.size() - 2)) != row.named.index) {
     line.failMalformed();
   }
@@ -216,7 +216,7 @@ TableRow otherRow(const QuotedLine &line, std::string_view first, std::string_vi
       count = count.substr(0, count.find('+'));
     }
   }
-  row.named = indexedName(line, rest);
+  row.named = nameAndIndexIn(line, rest);
   if (row.named.wholeCycle) {
     line.failMalformed();
   }

@@ -209,11 +209,14 @@ int print(const std::string &text) {
   return EXIT_SUCCESS;
 }
 
+// A 32-bit profile, which needs no mending.
+struct Profile32 {};
+
 // The runs of bytes that mending the profile `file`, open as `descriptor`,
-// zeroes; or the status to end with, having said why on standard error when
-// it is not 0 (or that a 32-bit profile needs no mending). Nothing is
-// written yet.
-std::variant<std::vector<ByteRun>, int> runsToZero(const std::string &file, int descriptor) {
+// zeroes; that it is a 32-bit profile; or the status to end with, having
+// said why on standard error. Nothing is written yet.
+std::variant<std::vector<ByteRun>, Profile32, int> runsToZero(const std::string &file,
+                                                              int descriptor) {
   FileStatus status{};
   if (statOpen(descriptor, status) != 0) {
     return failure(file, "cannot be read" + because(errno) + leftAsItWas);
@@ -228,9 +231,7 @@ std::variant<std::vector<ByteRun>, int> runsToZero(const std::string &file, int 
     return failure(file, fault + leftAsItWas);
   }
   if (isProfile32(*profile)) {
-    // Nothing is wrong: the user mends every MinGW-w64 profile alike.
-    return print("mend-gmon: " + file + " is a 32-bit profile, whose counts need no mending" +
-                 leftAsItWas + "\n");
+    return Profile32{};
   }
   if (const auto wrong = profileFault(*profile)) {
     return failure(file, "is " + *wrong + leftAsItWas);
@@ -243,7 +244,7 @@ std::variant<std::vector<ByteRun>, int> runsToZero(const std::string &file, int 
 // out while the profile is read and checked leaves it as it was; the writes
 // that mend it allocate nothing.
 int mendOpen(const std::string &file, int descriptor) {
-  std::variant<std::vector<ByteRun>, int> planned;
+  std::variant<std::vector<ByteRun>, Profile32, int> planned;
   try {
     planned = runsToZero(file, descriptor);
   } catch (const std::bad_alloc &) {
@@ -252,14 +253,17 @@ int mendOpen(const std::string &file, int descriptor) {
   if (const int *status = std::get_if<int>(&planned)) {
     return *status;
   }
+  if (std::holds_alternative<Profile32>(planned)) {
+    // Nothing is wrong: the user mends every MinGW-w64 profile alike.
+    return print("mend-gmon: " + file + " is a 32-bit profile, whose counts need no mending" +
+                 leftAsItWas + "\n");
+  }
   // (std::get would bring in a throw that no caller catches.)
   const std::vector<ByteRun> &runs = *std::get_if<std::vector<ByteRun>>(&planned);
-  std::optional<std::string> cause;
-  if (!std::all_of(runs.begin(), runs.end(), [&](const ByteRun &run) {
-        cause = writeZeroes(descriptor, run);
-        return !cause;
-      })) {
-    return failure(file, "cannot be written" + *cause + unfinished);
+  for (const ByteRun &run : runs) {
+    if (const std::optional<std::string> cause = writeZeroes(descriptor, run)) {
+      return failure(file, "cannot be written" + *cause + unfinished);
+    }
   }
   if (!runs.empty() && syncToDisk(descriptor) != 0) {
     return failure(file, "cannot be saved to disk" + because(errno) + unfinished);
