@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,17 +117,50 @@ INSTANTIATE_TEST_SUITE_P(
         {"void (*signal(int, void (*)(int)))(int)", "signal", {"signal(int, void (*)(int))"}},
     }));
 
-// Tests that a function is named by gprof's name and by each of its forms.
+// Tests that a function is named by gprof's name and by each of its forms,
+// and by no other; and that a name shared by several names them all.
 TEST(NamesTest, NamesAFunctionByAnyForm) {
-  Function function;
-  function.name = "int convert<int>(int)";
-  function.index = 12;
+  Profile profile;
+  for (const char *name : {"int convert<int>(int)", "convert(double)", "other"}) {
+    profile.functions.push_back(Function{});
+    profile.functions.back().name = name;
+    profile.functions.back().index = 12 + profile.functions.size() - 1;
+  }
+  const FunctionsByName byName(profile);
   for (const char *name : {"int convert<int>(int)", "convert<…>", "convert<…>(int)",
                            "convert<int>(int)", "convert<…> [12]"}) {
-    EXPECT_TRUE(isNameOf(name, function)) << name;
+    EXPECT_EQ(std::vector<std::size_t>{0}, byName.named(name)) << name;
   }
-  for (const char *name : {"convert", "convert<long>(int)", "int", "convert<…> [13]"}) {
-    EXPECT_FALSE(isNameOf(name, function)) << name;
+  EXPECT_EQ(std::vector<std::size_t>{1}, byName.named("convert")) << "convert";
+  EXPECT_EQ(std::vector<std::size_t>{1}, byName.named("convert [13]"));
+  for (const char *name :
+       {"convert<long>(int)", "int", "convert<…> [13]", "convert [12]", "", " [12]", "other [x]"}) {
+    EXPECT_EQ(std::vector<std::size_t>{}, byName.named(name)) << name;
+  }
+}
+
+// Tests that every fuller form of a real program's names has the name's
+// own plain form, and that every function is found by each of its forms,
+// which the look-up of a name rests on.
+TEST(NamesTest, GivesEveryFormTheNamesPlainForm) {
+  for (const char *fixtureName : {"names.txt", "overloads.txt", "engine.txt", "mingw.txt"}) {
+    SCOPED_TRACE(fixtureName);
+    const Profile profile = read(fixture(fixtureName));
+    const FunctionsByName byName(profile);
+    for (std::size_t f = 0; f < profile.functions.size(); ++f) {
+      const Function &function = profile.functions[f];
+      const std::string plain = plainName(function.name);
+      std::vector<std::string> forms = fullerNames(function.name);
+      forms.insert(forms.end(), {std::string(function.name), plain,
+                                 plain + " [" + std::to_string(function.index) + "]"});
+      for (const std::string &form : forms) {
+        const std::vector<std::size_t> found = byName.named(form);
+        EXPECT_NE(found.end(), std::find(found.begin(), found.end(), f)) << form;
+      }
+      for (const std::string &fuller : fullerNames(function.name)) {
+        EXPECT_EQ(plain, plainName(fuller)) << function.name << " as " << fuller;
+      }
+    }
   }
 }
 

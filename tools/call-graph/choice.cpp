@@ -83,16 +83,14 @@ std::vector<bool> reached(const Profile &profile, const std::vector<bool> &named
 // picture's. Throws ProfileError for a name that names none.
 std::vector<bool> namedBy(const std::vector<std::string> &wanted, const Profile &profile) {
   std::vector<bool> named(profile.functions.size(), false);
+  const FunctionsByName byName(profile);
   for (const std::string &name : wanted) {
-    bool found = false;
-    for (std::size_t f = 0; f < named.size(); ++f) {
-      if (isNameOf(name, profile.functions[f])) {
-        named[f] = true;
-        found = true;
-      }
-    }
-    if (!found) {
+    const std::vector<std::size_t> found = byName.named(name);
+    if (found.empty()) {
       throw ProfileError("gprof's output names no function " + name.substr(0, 200));
+    }
+    for (const std::size_t f : found) {
+      named[f] = true;
     }
   }
   return named;
@@ -149,15 +147,20 @@ std::vector<std::size_t> heaviestCallers(const Profile &profile, const Weights &
 View listedView(const Profile &profile, const FunctionList &list, const Scope &scope) {
   View view;
   view.roles.resize(profile.functions.size());
-  std::vector<std::size_t> rankOf(profile.functions.size(), list.functions.size());
+  // Each function takes the first line of the list that names it.
+  const std::size_t unlisted = list.functions.size();
+  std::vector<std::size_t> rankOf(profile.functions.size(), unlisted);
+  const FunctionsByName byName(profile);
+  for (std::size_t rank = 0; rank < list.functions.size(); ++rank) {
+    for (const std::size_t f : byName.named(list.functions[rank].name)) {
+      if (rankOf[f] == unlisted && scope.inScope[f]) {
+        rankOf[f] = rank;
+        view.roles[f] = list.functions[rank].role;
+      }
+    }
+  }
   for (std::size_t f = 0; f < profile.functions.size(); ++f) {
-    const Function &function = profile.functions[f];
-    const auto listed =
-        std::find_if(list.functions.begin(), list.functions.end(),
-                     [&](const ListedFunction &entry) { return isNameOf(entry.name, function); });
-    if (listed != list.functions.end() && scope.inScope[f]) {
-      rankOf[f] = static_cast<std::size_t>(listed - list.functions.begin());
-      view.roles[f] = listed->role;
+    if (rankOf[f] != unlisted) {
       view.functions.push_back(f);
     }
   }

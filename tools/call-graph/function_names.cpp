@@ -301,15 +301,63 @@ std::string indexedName(const std::string &plain, const Function &function) {
   return plain + " [" + std::to_string(function.index) + "]";
 }
 
-}  // namespace
-
-bool isNameOf(std::string_view wanted, const Function &function) {
-  const std::string plain = plainName(function.name);
+// Whether `wanted` names the function, whose plain name is `plain`.
+bool isNameOf(std::string_view wanted, const Function &function, const std::string &plain) {
   if (wanted == function.name || wanted == plain || wanted == indexedName(plain, function)) {
     return true;
   }
   const std::vector<std::string> fuller = fullerNames(function.name);
   return std::find(fuller.begin(), fuller.end(), wanted) != fuller.end();
+}
+
+// `name` without the " [INDEX]" that ends it, if one does.
+std::string_view withoutIndex(std::string_view name) {
+  if (!name.ends_with(']')) {
+    return name;
+  }
+  const std::size_t open = name.rfind(" [");
+  if (open == std::string_view::npos || open + 3 > name.size() - 1) {
+    return name;
+  }
+  const std::string_view digits = name.substr(open + 2, name.size() - open - 3);
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })
+             ? name.substr(0, open)
+             : name;
+}
+
+}  // namespace
+
+FunctionsByName::FunctionsByName(const Profile &profile) : profile_(profile) {
+  byPlainName_.reserve(profile.functions.size());
+  for (std::size_t f = 0; f < profile.functions.size(); ++f) {
+    byPlainName_[plainName(profile.functions[f].name)].push_back(f);
+  }
+}
+
+// The plain form, which plainName would take for a whole name and cut
+// further ("X::operator()" has no parameter list to leave out), is looked
+// up as it stands too.
+std::vector<std::size_t> FunctionsByName::named(std::string_view wanted) const {
+  const std::string name(withoutIndex(wanted));
+  std::vector<std::string> keys = {plainName(name)};
+  if (keys.front() != name) {
+    keys.push_back(name);
+  }
+  std::vector<std::size_t> found;
+  for (const std::string &key : keys) {
+    const auto sharing = byPlainName_.find(key);
+    if (sharing == byPlainName_.end()) {
+      continue;
+    }
+    for (const std::size_t f : sharing->second) {
+      if (isNameOf(wanted, profile_.functions[f], key)) {
+        found.push_back(f);
+      }
+    }
+  }
+  // (A function is kept under one plain name: the keys find it once.)
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 /* ============================= Distinct names ============================= */

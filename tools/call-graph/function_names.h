@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "profile.h"
@@ -26,9 +27,24 @@ std::string plainName(std::string_view demangled);
 // type, "std::vector<int, std::allocator<int> >::push_back(int&&)".
 std::vector<std::string> fullerNames(std::string_view demangled);
 
-// Whether `wanted` names the function: as gprof names it, in its plain or a
-// fuller form, or as "PLAIN [INDEX]" with gprof's index.
-bool isNameOf(std::string_view wanted, const Function &function);
+// The functions of a profile by the names that a user may give them: as
+// gprof names them, in their plain or a fuller form, or as "PLAIN [INDEX]"
+// with gprof's index. Every fuller form of a name has the name's plain
+// form, by which they are kept: a name asked for is a look-up, however many
+// are (three --root took three times as long as one, each a pass over every
+// function's forms, on bench/call_graph.sh's graph).
+class FunctionsByName {
+ public:
+  explicit FunctionsByName(const Profile &profile);
+
+  // The positions of the functions that `wanted` names, in the profile's
+  // order; none for a name of none.
+  [[nodiscard]] std::vector<std::size_t> named(std::string_view wanted) const;
+
+ private:
+  const Profile &profile_;
+  std::unordered_map<std::string, std::vector<std::size_t>> byPlainName_;
+};
 
 // The names of the given functions of the profile, one each, in their
 // order: each in its plain form, unless another of them would then share
