@@ -152,7 +152,8 @@ std::string refusal(Choosing choosing) {
 }
 
 // Tests that --root and --leaf find a function by gprof's name as well as
-// the picture's, and that one the profile lacks is an error.
+// the picture's, and that one the profile lacks is an error, which offers
+// the names that hold it.
 TEST(ChooseViewNamesTest, FindsEitherNameOrSaysThereIsNone) {
   const Profile profile = read(fixture("linux.txt"));
   const Weights weights = weigh(profile);
@@ -162,6 +163,10 @@ TEST(ChooseViewNamesTest, FindsEitherNameOrSaysThereIsNone) {
   EXPECT_EQ(3U, chooseView(profile, weights, options).functions.size());
   options.roots = {"nobody"};
   EXPECT_EQ("gprof's output names no function nobody",
+            refusal([&] { chooseView(profile, weights, options); }));
+  // A name that others hold offers them, the shortest first.
+  options.roots = {"RACINE"};
+  EXPECT_EQ("gprof's output names no function RACINE; it names racineCarre, racineCarreTab",
             refusal([&] { chooseView(profile, weights, options); }));
 }
 

@@ -87,7 +87,12 @@ std::vector<bool> namedBy(const std::vector<std::string> &wanted, const Profile 
   for (const std::string &name : wanted) {
     const std::vector<std::size_t> found = byName.named(name);
     if (found.empty()) {
-      throw ProfileError("gprof's output names no function " + name.substr(0, 200));
+      std::string message = "gprof's output names no function " + name.substr(0, 200);
+      const std::vector<std::string> nearest = byName.nearest(name, 3);
+      for (std::size_t i = 0; i < nearest.size(); ++i) {
+        message += (i == 0 ? "; it names " : ", ") + nearest[i].substr(0, 200);
+      }
+      throw ProfileError(message);
     }
     for (const std::size_t f : found) {
       named[f] = true;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <optional>
 #include <unordered_map>
@@ -358,6 +359,28 @@ std::vector<std::size_t> FunctionsByName::named(std::string_view wanted) const {
   // (A function is kept under one plain name: the keys find it once.)
   std::sort(found.begin(), found.end());
   return found;
+}
+
+std::vector<std::string> FunctionsByName::nearest(std::string_view wanted,
+                                                  std::size_t count) const {
+  const auto lower = [](std::string_view text) {
+    std::string lowered(text);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lowered;
+  };
+  const std::string asked = lower(withoutIndex(wanted));
+  std::vector<std::string> holding;
+  for (const auto &[plain, functions] : byPlainName_) {
+    if (!asked.empty() && lower(plain).find(asked) != std::string::npos) {
+      holding.push_back(plain);
+    }
+  }
+  std::sort(holding.begin(), holding.end(), [](const std::string &x, const std::string &y) {
+    return std::pair(x.size(), std::string_view(x)) < std::pair(y.size(), std::string_view(y));
+  });
+  holding.resize(std::min(holding.size(), count));
+  return holding;
 }
 
 /* ============================= Distinct names ============================= */

@@ -41,6 +41,10 @@ class FunctionsByName {
   // order; none for a name of none.
   [[nodiscard]] std::vector<std::size_t> named(std::string_view wanted) const;
 
+  // Up to `count` plain names that hold `wanted`, whatever their case: the
+  // shortest first, then in alphabetical order; none where none does.
+  [[nodiscard]] std::vector<std::string> nearest(std::string_view wanted, std::size_t count) const;
+
  private:
   const Profile &profile_;
   std::unordered_map<std::string, std::vector<std::size_t>> byPlainName_;
