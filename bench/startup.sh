@@ -18,12 +18,15 @@ trap 'rm -rf "$scratch"' EXIT
 
 # Instructions that one run of the program executes, start-up and exit
 # included. The profiling timer's SIGPROF now and then ends a run under
-# valgrind: only a run that exits 0 counts.
+# valgrind: only a run that exits 0 counts, and one that the timer ended is
+# run again. The subshell, not this script, waits for valgrind, so that
+# bash's word on such a run ("Profiling timer expired") goes to the log and
+# reads as no failure.
 instructions() {
   local program=$1 attempt
   for attempt in 1 2 3 4 5 6 7 8 9 10; do
     if (cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file=callgrind.out \
-      "$program" >/dev/null 2>valgrind.log); then
+      "$program" >/dev/null 2>valgrind.log; status=$?; exit "$status") 2>>"$scratch/retries.log"; then
       sed -n 's/^summary: //p' "$scratch/callgrind.out"
       return
     fi
