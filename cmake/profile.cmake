@@ -1,5 +1,6 @@
 # profile.cmake: runs racine in FOLDER, then shows the profile it leaves:
-# prints gprof's flat profile and call graph, writes racine's call graph (the
+# says where gmon.out and gprof's text of it are and what a profile without
+# time means, lists racine's calls, writes racine's call graph (the
 # functions of FUNCTIONS, which the build lists) as FOLDER/call-graph.dot and
 # has Graphviz's dot draw it as FOLDER/call-graph.svg.
 #
@@ -34,7 +35,16 @@ if(MEND_GMON)
   run_step("mend-gmon" ${EMULATOR} "${MEND_GMON}" gmon.out)
 endif()
 run_step("gprof" "${GPROF}" -b "${RACINE}" gmon.out OUTPUT_FILE "${FOLDER}/profile.txt")
-run_step("Showing gprof's output" "${CMAKE_COMMAND}" -E cat profile.txt)
+message("\nracine left its profile in ${FOLDER}/gmon.out, and gprof wrote its text in\n"
+  "${FOLDER}/profile.txt (gprof -b racine gmon.out).")
+file(READ "${FOLDER}/profile.txt" profile)
+if(profile MATCHES "no time accumulated")
+  message("gprof says \"no time accumulated\": racine runs in far less than one of gprof's\n"
+    "samples (10 ms), so its profile holds exact counts of calls but no time, and its\n"
+    "picture is drawn by calls.")
+endif()
+message("racine's calls, as call-graph arcs lists them:")
+run_step("call-graph" ${EMULATOR} "${CALL_GRAPH}" arcs --functions "${FUNCTIONS}" profile.txt)
 run_step("call-graph" ${EMULATOR} "${CALL_GRAPH}" dot --functions "${FUNCTIONS}" profile.txt
   OUTPUT_FILE "${FOLDER}/call-graph.dot")
 

@@ -33,7 +33,7 @@ execute_process(
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "The profile script failed (${status}):\n${messages}")
 endif()
-foreach(shown IN ITEMS "========== Test TriSpecial ==========" "Call graph")
+foreach(shown IN ITEMS "========== Test TriSpecial ==========" "TriSpecial -> racineCarre 16")
   string(FIND "${output}" "${shown}" found)
   if(found EQUAL -1)
     message(FATAL_ERROR "The profile script did not show \"${shown}\":\n${output}")
