@@ -12,10 +12,10 @@
 #   architecture            it is for the build's Debian architecture
 #                           (-DARCHITECTURE), and an ARM racine for its float
 #                           ABI, which only its ELF header tells (-DREADELF)
-#   relations-as-readme-says  its Depends and Recommends are, versions and all,
-#                           those of the README's row for its architecture
-#                           (-DREADME)
-#   hardened                its programs are hardened as the README says
+#   relations-as-documented its Depends and Recommends are, versions and all,
+#                           those of the row for its architecture in the
+#                           document of the builds (-DDOCUMENT)
+#   hardened                its programs are hardened as the documents say
 #                           (-DHARDENING_CHECK, -DOBJDUMP)
 #   manual-pages            its manual pages are the pages of the build
 #                           (-DPAGES, -DGZIP), which pass the checks of
@@ -57,13 +57,13 @@ function(control_field field variable)
   set(${variable} "${value}" PARENT_SCOPE)
 endfunction()
 
-# Sets `variable` to the cells of the README's table row whose first cell
+# Sets `variable` to the cells of the document's table row whose first cell
 # names `architecture` in backquotes, each cell's backquotes taken away;
 # stops when no row does.
 function(readme_row architecture variable)
-  file(STRINGS "${README}" rows REGEX "^\\| [^|]*`${architecture}`[^|]*\\|")
+  file(STRINGS "${DOCUMENT}" rows REGEX "^\\| [^|]*`${architecture}`[^|]*\\|")
   if(NOT rows)
-    message(FATAL_ERROR "${README} has no row of the packages' relations for ${architecture}")
+    message(FATAL_ERROR "${DOCUMENT} has no row of the packages' relations for ${architecture}")
   endif()
   list(GET rows 0 row)
   string(REGEX REPLACE "^\\| | \\|$" "" row "${row}")
@@ -103,7 +103,7 @@ elseif(CHECK STREQUAL "architecture")
       message(FATAL_ERROR "${PACKAGE}'s racine is not built for the ${float_abi_of_${ARCHITECTURE}} ABI:\n${output}")
     endif()
   endif()
-elseif(CHECK STREQUAL "relations-as-readme-says")
+elseif(CHECK STREQUAL "relations-as-documented")
   control_field(Architecture architecture)
   readme_row("${architecture}" cells)
   list(GET cells 1 depends)
@@ -112,7 +112,7 @@ elseif(CHECK STREQUAL "relations-as-readme-says")
   control_field(Recommends actual_recommends)
   if(NOT actual_depends STREQUAL depends OR NOT actual_recommends STREQUAL recommends)
     message(FATAL_ERROR "${PACKAGE} depends on '${actual_depends}' and recommends '${actual_recommends}', "
-      "where ${README} says that it depends on '${depends}' and recommends '${recommends}'")
+      "where ${DOCUMENT} says that it depends on '${depends}' and recommends '${recommends}'")
   endif()
 elseif(CHECK STREQUAL "hardened")
   # Debian 12's C start files carry no CET note, so no program linked with

@@ -1,7 +1,7 @@
 # check_readme.cmake: the report that the README shows its readers is the
 # report that racine prints, byte for byte, and the README says the call graph
 # with the counts of the golden arcs, in the picture's text and in its prose.
-# The packages that its line of `sudo apt install` installs, before its two
+# The packages that its line of `apt-get install` installs, before its two
 # commands, are those that CI installs for them (.ci/run --packages run
 # default).
 #
@@ -37,8 +37,8 @@ endforeach()
 
 # The line just before the two commands, which CI's list of the packages of
 # its stages run and default must match, each package once, in any order.
-if(NOT readme MATCHES "\nsudo apt install ([^\n]*)\ncmake --workflow --preset run ")
-  message(FATAL_ERROR "${README} has no line of sudo apt install before its command of the run workflow")
+if(NOT readme MATCHES "\n[^\n]*apt-get install -y ([^'\n]*)'\ncmake --workflow --preset run ")
+  message(FATAL_ERROR "${README} has no line of apt-get install before its command of the run workflow")
 endif()
 string(REPLACE " " ";" readme_packages "${CMAKE_MATCH_1}")
 list(SORT readme_packages)
@@ -48,6 +48,6 @@ string(STRIP "${ci_packages}" ci_packages)
 string(REPLACE "\n" ";" ci_packages "${ci_packages}")
 list(SORT ci_packages)
 if(NOT status EQUAL 0 OR NOT readme_packages STREQUAL ci_packages)
-  message(FATAL_ERROR "${README}'s sudo apt install line installs ${readme_packages}, "
+  message(FATAL_ERROR "${README}'s apt-get install line installs ${readme_packages}, "
     "where CI installs ${ci_packages} for its run and default stages (status ${status})")
 endif()
