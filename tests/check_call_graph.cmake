@@ -40,8 +40,8 @@
 #                        nothing, a wait, an fsync, an fchmod or a read that
 #                        fails; skipped without FAIL_SYSCALLS (on Windows)
 #   out-of-memory        memory that runs out while a large graph is read: one
-#                        line; skipped under an emulator or the sanitizers,
-#                        where no limit on the address space holds
+#                        line; skipped under qemu-user, Wine or the
+#                        sanitizers, where no limit on the address space holds
 #   choices              -n and -e, other than 0, leave out what is under them
 #                        of a profile with times of seconds; --root and --leaf
 #                        draw what a function calls and what calls it
@@ -627,8 +627,10 @@ elseif(CHECK STREQUAL "failing-system")
   endif()
 
 elseif(CHECK STREQUAL "out-of-memory")
-  if(EMULATOR OR SANITIZED)
-    message("Skipped: neither an emulator nor the sanitizers' allocator keeps to a limit on the address space")
+  # (A target that this machine runs itself, through its loader, as i686
+  # programs on x86-64, keeps to the limit.)
+  if(UNDER_QEMU OR WINDOWS OR SANITIZED)
+    message("Skipped: neither qemu-user, Wine nor the sanitizers' allocator keeps to a limit on the address space")
     return()
   endif()
   # 20 functions of a megabyte's name each: more than the 16 MiB that
