@@ -57,6 +57,8 @@
 #                        and as the arcs whose counts differ, and the status
 #                        that --exit-code gives: 0 for no change, 1 for a
 #                        change, 2 for trouble
+#   examples             the README's and call-graph(1)'s examples, run on the
+#                        example program as a user would type them
 #   example-profile      the example program's real profile, in gprof's
 #                        default output (explanations included): its arcs
 #                        with the counts worked out by hand, its cycle drawn
@@ -894,6 +896,59 @@ elseif(CHECK STREQUAL "example-profile")
   # The run's gmon.out, which a user may hand call-graph before gprof reads it.
   run_call_graph(dot gmon.out)
   expect_one_line("gmon.out: this is a profile as a program writes it \\(gmon.out\\), not gprof's output of it: run gprof PROGRAM gmon.out \\| call-graph dot")
+
+elseif(CHECK STREQUAL "examples")
+  # Every example of the README, of call-graph's guide (docs/call-graph.md)
+  # and of call-graph(1) that runs a program,
+  # gprof, call-graph or dot, run in order in one shell, on the example
+  # program as `prog`: each must succeed, as a user who types them would
+  # see. (racine's, mend-gmon's and Windows' own are run by their tests.)
+  require_definitions(EXAMPLE GPROF README GUIDE MANUAL)
+  if(NOT DOT)
+    message("Skipped: the examples draw pictures with Graphviz's dot, which is not installed")
+    return()
+  endif()
+  set(blocks "")
+  foreach(document IN ITEMS "${README}" "${GUIDE}")
+    file(READ "${document}" text)
+    string(REGEX MATCHALL "```sh\n[^`]*```" document_blocks "${text}")
+    list(APPEND blocks ${document_blocks})
+  endforeach()
+  file(READ "${MANUAL}" manual)
+  string(REGEX MATCHALL "\n\\.EX\n[^\n]*(\n[^.][^\n]*)*\n\\.EE" man_blocks "${manual}")
+  list(APPEND blocks ${man_blocks})
+  set(script "set -ex\n")
+  set(run 0)
+  foreach(block IN LISTS blocks)
+    string(REPLACE "\\-" "-" block "${block}")
+    string(REPLACE ";" "\\;" block "${block}")
+    string(REPLACE "\n" ";" lines "${block}")
+    foreach(example IN LISTS lines)
+      string(REGEX REPLACE "^\\$ " "" example "${example}")
+      string(REGEX REPLACE "  +#.*$" "" example "${example}")
+      string(REGEX REPLACE " +$" "" example "${example}")
+      if(NOT example MATCHES "^(\\./prog|gprof|call-graph|dot|cp)( |$)")
+        continue()
+      endif()
+      string(REGEX REPLACE "^\\./prog" "\"${EXAMPLE}\" 2" example "${example}")
+      string(REPLACE " prog " " \"${EXAMPLE}\" " example "${example}")
+      string(APPEND script "${example}\n")
+      math(EXPR run "${run} + 1")
+    endforeach()
+  endforeach()
+  if(run LESS 10)
+    message(FATAL_ERROR "Only ${run} examples found in ${README} and ${MANUAL}")
+  endif()
+  get_filename_component(call_graph_folder "${CALL_GRAPH}" DIRECTORY)
+  get_filename_component(dot_folder "${DOT}" DIRECTORY)
+  get_filename_component(gprof_folder "${GPROF}" DIRECTORY)
+  file(WRITE "${SCRATCH}/examples.sh" "${script}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env
+      "PATH=${call_graph_folder}:${dot_folder}:${gprof_folder}:/usr/bin:/bin" sh examples.sh
+    WORKING_DIRECTORY "${SCRATCH}" OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "An example failed (status ${status}):\n${said}")
+  endif()
 
 else()
   message(FATAL_ERROR "check_call_graph.cmake: no check ${CHECK}")
