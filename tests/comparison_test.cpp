@@ -204,16 +204,6 @@ TEST(ComparedDotTest, DrawsBothRunsAndTheChange) {
       "fillcolor=\"0.600 0.850 1.000\", style=\"rounded,filled,dashed\"];",
       lineStarting(dot, "  \"checksum\" ["));
   EXPECT_NE(std::string::npos, lineStarting(dot, "  \"crc\" [").find("only after: 0.02 s, 1 call"));
-  // A box's colour grows with the time that it gains or loses: crc's 0.02 s
-  // of the runs' 0.26 s, three quarters of a tenth, gives nine tenths of the
-  // colour; a change of one sample, 10 ms, is none, whatever its per cent.
-  EXPECT_NE(std::string::npos,
-            lineStarting(dot, "  \"crc\" [").find("fillcolor=\"0.000 0.746 1.000\""));
-  for (const char *unchanged : {"step", "helper [7]", "other"}) {
-    EXPECT_NE(std::string::npos, lineStarting(dot, "  \"" + std::string(unchanged) + "\" [")
-                                     .find("fillcolor=\"0.600 0.000 1.000\""))
-        << unchanged;
-  }
   EXPECT_EQ("  \"main\" -> \"step\" [label=\"400 \u2192 800\", penwidth=1.44, color=\"#FF0D0D\"];",
             lineStarting(dot, "  \"main\" -> \"step\""));
   EXPECT_NE(std::string::npos,
@@ -224,6 +214,22 @@ TEST(ComparedDotTest, DrawsBothRunsAndTheChange) {
             title.find("Compared by time: before.txt, 0.26 s, and after.txt, 0.18 s: \u221231%."))
       << title;
   EXPECT_NE("", lineStarting(dot, "  \"helper [3]\" [")) << dot;
+}
+
+// Tests that a box's colour grows with the time that it gains or loses:
+// crc's 0.02 s of the runs' 0.26 s, three quarters of a tenth, gives nine
+// tenths of the colour; a change of one sample, 10 ms, is none, whatever
+// its per cent.
+TEST(ComparedDotTest, ColoursAChangeOfMoreThanOneSample) {
+  const std::string dot =
+      Compared(fixture("change-before.txt"), fixture("change-after.txt")).dot(ViewOptions{});
+  EXPECT_NE(std::string::npos,
+            lineStarting(dot, "  \"crc\" [").find("fillcolor=\"0.000 0.746 1.000\""));
+  for (const char *unchanged : {"step", "helper [7]", "other"}) {
+    EXPECT_NE(std::string::npos, lineStarting(dot, "  \"" + std::string(unchanged) + "\" [")
+                                     .find("fillcolor=\"0.600 0.000 1.000\""))
+        << unchanged;
+  }
 }
 
 // Tests that the picture says what gprof does not measure: a cycle's

@@ -41,7 +41,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
 
 namespace {
 
@@ -80,15 +79,11 @@ struct Plan {
   const char *swapIn = nullptr;
 };
 
-// Whether the plan has been read: the allocations that reading it makes are
-// not counted.
-bool planRead = false;
-
 // The environment's plan, read once; an unknown call name fails nothing.
 // The variables that it is read from are taken out of the environment,
-// which the programs started keep: FAIL_SWAP_IN's name is kept apart.
+// which the programs started keep: FAIL_SWAP_IN's name is kept apart, with
+// malloc, as reading the plan allocates nothing with new, which it counts.
 const Plan &plan() {
-  static std::string swapIn;
   static const Plan fromEnvironment = [] {
     Plan plan;
     if (const char *call = std::getenv("FAIL_CALL")) {
@@ -108,14 +103,12 @@ const Plan &plan() {
       plan.grow = static_cast<off_t>(std::strtol(grow, nullptr, 10));
     }
     if (const char *file = std::getenv("FAIL_SWAP_IN")) {
-      swapIn = file;
-      plan.swapIn = swapIn.c_str();
+      plan.swapIn = strdup(file);
     }
     for (const char *variable :
          {"LD_PRELOAD", "FAIL_CALL", "FAIL_AT", "FAIL_ERRNO", "FAIL_GROW", "FAIL_SWAP_IN"}) {
       unsetenv(variable);
     }
-    planRead = true;
     return plan;
   }();
   return fromEnvironment;
@@ -344,7 +337,7 @@ int fflush(FILE *stream) {
 // Every allocation of the program and of the C++ library goes through these,
 // on malloc and free, so that any new and delete of either pair up.
 void *operator new(std::size_t size) {
-  if (planRead && failsNow(New)) {
+  if (failsNow(New)) {
     throw std::bad_alloc();
   }
   if (void *memory = std::malloc(size > 0 ? size : 1)) {

@@ -139,6 +139,24 @@ TEST(NamesTest, NamesAFunctionByAnyForm) {
   }
 }
 
+// Expects that each fuller form of function f has its plain form, and that
+// f is found by each of its forms.
+void expectFoundByEachForm(const Profile &profile, const FunctionsByName &byName, std::size_t f) {
+  const Function &function = profile.functions[f];
+  const std::string plain = plainName(function.name);
+  const std::vector<std::string> fuller = fullerNames(function.name);
+  for (const std::string &form : fuller) {
+    EXPECT_EQ(plain, plainName(form)) << function.name << " as " << form;
+  }
+  std::vector<std::string> forms = fuller;
+  forms.insert(forms.end(), {std::string(function.name), plain,
+                             plain + " [" + std::to_string(function.index) + "]"});
+  for (const std::string &form : forms) {
+    const std::vector<std::size_t> found = byName.named(form);
+    EXPECT_NE(found.end(), std::find(found.begin(), found.end(), f)) << form;
+  }
+}
+
 // Tests that every fuller form of a real program's names has the name's
 // own plain form, and that every function is found by each of its forms,
 // which the look-up of a name rests on.
@@ -148,18 +166,7 @@ TEST(NamesTest, GivesEveryFormTheNamesPlainForm) {
     const Profile profile = read(fixture(fixtureName));
     const FunctionsByName byName(profile);
     for (std::size_t f = 0; f < profile.functions.size(); ++f) {
-      const Function &function = profile.functions[f];
-      const std::string plain = plainName(function.name);
-      std::vector<std::string> forms = fullerNames(function.name);
-      forms.insert(forms.end(), {std::string(function.name), plain,
-                                 plain + " [" + std::to_string(function.index) + "]"});
-      for (const std::string &form : forms) {
-        const std::vector<std::size_t> found = byName.named(form);
-        EXPECT_NE(found.end(), std::find(found.begin(), found.end(), f)) << form;
-      }
-      for (const std::string &fuller : fullerNames(function.name)) {
-        EXPECT_EQ(plain, plainName(fuller)) << function.name << " as " << fuller;
-      }
+      expectFoundByEachForm(profile, byName, f);
     }
   }
 }

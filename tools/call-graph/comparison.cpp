@@ -236,7 +236,7 @@ Comparison compare(const Profile &before, const Profile &after) {
   const std::vector<std::optional<std::size_t>> partner = partners(before, after);
   // Per function of the earlier run, its position in the merged profile,
   // once it has one.
-  constexpr std::size_t unmerged = static_cast<std::size_t>(-1);
+  constexpr auto unmerged = static_cast<std::size_t>(-1);
   std::vector<std::size_t> mergedOfBefore(before.functions.size(), unmerged);
   std::vector<std::size_t> mergedOfAfter(after.functions.size());
   merged.functions.reserve(after.functions.size() + before.functions.size());

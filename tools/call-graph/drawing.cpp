@@ -415,6 +415,26 @@ std::string callsNamed(const Function &function, double calls) {
                          : callCount(function) + (calls == 1 ? " call" : " calls");
 }
 
+// A cost in seconds, "~" before an estimate.
+std::string secondsOf(double cost, bool estimated) {
+  return (estimated ? "~" : "") + formatted("%.2f s", cost);
+}
+
+// The figures of a box of a function of one run alone: "only before: 0.03
+// s, 1 call", by calls without the seconds.
+std::string figuresOfOneRun(const ComparedPicture &picture, const InBothRuns &runs) {
+  const bool before = runs.before.has_value();
+  const Function &only = before ? picture.comparison.before.functions[*runs.before]
+                                : picture.comparison.after.functions[*runs.after];
+  const std::string seconds = picture.weights.merged.byCalls
+                                  ? ""
+                                  : secondsOf(before ? runs.costBefore : runs.costAfter,
+                                              before ? runs.estimatedBefore : runs.estimatedAfter) +
+                                        ", ";
+  return escaped(std::string(before ? "only before: " : "only after: ") + seconds +
+                 callsNamed(only, before ? runs.callsBefore : runs.callsAfter));
+}
+
 // The figures of a box of a comparison, as lines of its label in Graphviz's
 // \n: by time, "~1.07 s → ~0.41 s, −62%" (~ before an estimate) and "400 →
 // 800 calls"; by calls, "400 → 800 calls, +100%"; for a function of one run,
@@ -423,19 +443,8 @@ std::string callsNamed(const Function &function, double calls) {
 std::string comparedFigures(const ComparedPicture &picture, const InBothRuns &runs) {
   const Comparison &comparison = picture.comparison;
   const bool byCalls = picture.weights.merged.byCalls;
-  const auto seconds = [](double cost, bool estimated) {
-    return (estimated ? "~" : "") + formatted("%.2f s", cost);
-  };
   if (!runs.before || !runs.after) {
-    const bool before = runs.before.has_value();
-    const Function &only = before ? comparison.before.functions[*runs.before]
-                                  : comparison.after.functions[*runs.after];
-    return escaped(std::string(before ? "only before: " : "only after: ") +
-                   (byCalls ? ""
-                            : seconds(before ? runs.costBefore : runs.costAfter,
-                                      before ? runs.estimatedBefore : runs.estimatedAfter) +
-                                  ", ") +
-                   callsNamed(only, before ? runs.callsBefore : runs.callsAfter));
+    return figuresOfOneRun(picture, runs);
   }
   const Function &before = comparison.before.functions[*runs.before];
   const Function &after = comparison.after.functions[*runs.after];
@@ -446,8 +455,8 @@ std::string comparedFigures(const ComparedPicture &picture, const InBothRuns &ru
     return escaped(calls + (change.empty() ? "" : ", " + change));
   }
   const std::string change = changeOf(runs.costBefore, runs.costAfter);
-  return escaped(seconds(runs.costBefore, runs.estimatedBefore) + " \u2192 " +
-                 seconds(runs.costAfter, runs.estimatedAfter) +
+  return escaped(secondsOf(runs.costBefore, runs.estimatedBefore) + " \u2192 " +
+                 secondsOf(runs.costAfter, runs.estimatedAfter) +
                  (change.empty() ? "" : ", " + change)) +
          (before.calls || after.calls ? "\\n" + escaped(calls) : "");
 }

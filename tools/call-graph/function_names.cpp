@@ -265,22 +265,16 @@ std::optional<std::pair<std::string_view, std::string>> staticInitialiserOf(std:
 
 /* ================================= Forms ================================== */
 
-std::string plainName(std::string_view demangled) {
-  if (const auto initialiser = staticInitialiserOf(demangled)) {
-    return std::string(initialiser->first) + plainName(initialiser->second);
-  }
+namespace {
+
+// The plain form of a name that is no static initialiser's.
+std::string plainFormOf(std::string_view demangled) {
   const NameParts parts = partsOf(demangled);
   return withTemplatesTo(parts.qualified, 0).append(parts.clones);
 }
 
-std::vector<std::string> fullerNames(std::string_view demangled) {
-  if (const auto initialiser = staticInitialiserOf(demangled)) {
-    std::vector<std::string> fuller = fullerNames(initialiser->second);
-    for (std::string &name : fuller) {
-      name.insert(0, initialiser->first);
-    }
-    return fuller;
-  }
+// The fuller forms of a name that is no static initialiser's.
+std::vector<std::string> fullerFormsOf(std::string_view demangled) {
   const NameParts parts = partsOf(demangled);
   std::vector<std::string> fuller;
   const int deepest = std::max(templateDepthOf(parts.qualified), templateDepthOf(parts.parameters));
@@ -293,6 +287,26 @@ std::vector<std::string> fullerNames(std::string_view demangled) {
     }
   }
   return fuller;
+}
+
+}  // namespace
+
+std::string plainName(std::string_view demangled) {
+  if (const auto initialiser = staticInitialiserOf(demangled)) {
+    return std::string(initialiser->first) + plainFormOf(initialiser->second);
+  }
+  return plainFormOf(demangled);
+}
+
+std::vector<std::string> fullerNames(std::string_view demangled) {
+  if (const auto initialiser = staticInitialiserOf(demangled)) {
+    std::vector<std::string> fuller = fullerFormsOf(initialiser->second);
+    for (std::string &name : fuller) {
+      name.insert(0, initialiser->first);
+    }
+    return fuller;
+  }
+  return fullerFormsOf(demangled);
 }
 
 namespace {

@@ -100,7 +100,8 @@ void openPipe(std::array<int, 2> &ends, std::size_t childs) {
   // (_spawnvp hands the child its standard descriptors, inheritable or not.)
   (void)childs;
 #else
-  const bool opened = pipe(ends.data()) == 0 && fcntl(ends[1 - childs], F_SETFD, FD_CLOEXEC) == 0;
+  const bool opened =
+      pipe(ends.data()) == 0 && fcntl(ends.at(1 - childs), F_SETFD, FD_CLOEXEC) == 0;
 #endif
   if (!opened) {
     throw DrawError(std::string("cannot start Graphviz's dot: ") + std::strerror(errno));

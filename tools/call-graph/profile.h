@@ -145,7 +145,7 @@ struct Profile {
   std::vector<std::string> warnings;
 
   // A copy of `text` among the profile's names, which lives as long as it.
-  std::string_view kept(std::string_view text) const {
+  [[nodiscard]] std::string_view kept(std::string_view text) const {
     auto *copy = static_cast<char *>(names->allocate(text.size(), 1));
     std::copy(text.begin(), text.end(), copy);
     return {copy, text.size()};

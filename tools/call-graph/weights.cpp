@@ -154,17 +154,44 @@ Weights weighByCalls(const Profile &profile) {
 // The share of `part` in `whole`, from 0 to 1; 0 of nothing.
 double shareOf(double part, double whole) { return whole > 0 ? std::min(1.0, part / whole) : 0; }
 
+// Weighs arc a, from outside its callee's cycle if it has one, by cost: the
+// part of its callee's total (of its cycle's, for an arc into a cycle) that
+// its cost is of the callee's cost; where it has none that the profile
+// printed above 0 (gprof's 0.00 s), or the callee none, its share of the
+// callee's calls, within what a cost printed as 0 may hide, as an estimate.
+void weighArcByCost(const Profile &profile, const std::vector<double> &calls, std::size_t a,
+                    Weights &weights) {
+  const Arc &arc = profile.arcs[a];
+  // The callee's measure: its cycle's, for an arc from outside it.
+  const Function &callee = profile.functions[arc.callee];
+  const bool intoCycle = entersCycle(profile, arc);
+  const Cycle *cycle = intoCycle ? &profile.cycles[callee.cycle] : nullptr;
+  const double share = intoCycle ? weights.cycles[callee.cycle] : weights.total[arc.callee];
+  const double cost = intoCycle ? cycle->self + cycle->children : callee.self + callee.children;
+  const double calleeCalls = intoCycle ? static_cast<double>(cycle->calls) : calls[arc.callee];
+  // What a cost printed as 0 may be at most: half of the unit of its last
+  // decimal, gprof's 10 ms.
+  const double hidden = profile.resolution / 2;
+  const double measured = arc.cost.value_or(0);
+  if (measured > 0 && cost > 0) {
+    weights.arcs[a] = share * shareOf(measured, cost);
+  } else if (arc.cost && measured == 0 && hidden == 0) {
+    weights.arcs[a] = 0;
+  } else {
+    const double byCalls = share * shareOf(static_cast<double>(arc.count), calleeCalls);
+    weights.arcs[a] = cost > 0 ? std::min(byCalls, share * shareOf(hidden, cost)) : byCalls;
+    weights.estimatedArc[a] = weights.arcs[a] > 0;
+  }
+}
+
 // The weights by the profile's costs. A function's total and self are the
 // profile's per cents where it gives them (gprof works them out from its
 // samples, where its seconds are rounded to 10 ms), else its costs over the
 // program's; no share is above 100%, no self above its total. A member of a
 // cycle has, for its total, what the profile measures of it: its own cost
-// and what it sends out of the cycle. An arc is the part of its callee's
-// total (of its cycle's, for an arc into a cycle from outside) that its cost
-// is of the callee's cost; where it has none that the profile printed above
-// 0 (gprof's 0.00 s), or the callee none, its share of the callee's calls,
-// within what a cost printed as 0 may hide. The arcs inside a cycle, and
-// those of a function to itself, carry nothing yet.
+// and what it sends out of the cycle. The arcs are weighed as
+// weighArcByCost says; those inside a cycle, and those of a function to
+// itself, carry nothing yet.
 Weights weighByCost(const Profile &profile, const std::vector<double> &calls) {
   Weights weights = sizedFor(profile);
   weights.program = profile.total;
@@ -181,30 +208,10 @@ Weights weighByCost(const Profile &profile, const std::vector<double> &calls) {
     weights.cycles[c] =
         std::min(100.0, cycle.totalPercent.value_or(perCent * (cycle.self + cycle.children)));
   }
-  // What a cost printed as 0 may be at most: half of the unit of its last
-  // decimal, gprof's 10 ms.
-  const double hidden = profile.resolution / 2;
   for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
     const Arc &arc = profile.arcs[a];
-    if (arc.caller == arc.callee || insideCycle(profile, arc)) {
-      continue;
-    }
-    // The callee's measure: its cycle's, for an arc from outside it.
-    const Function &callee = profile.functions[arc.callee];
-    const bool intoCycle = entersCycle(profile, arc);
-    const Cycle *cycle = intoCycle ? &profile.cycles[callee.cycle] : nullptr;
-    const double share = intoCycle ? weights.cycles[callee.cycle] : weights.total[arc.callee];
-    const double cost = intoCycle ? cycle->self + cycle->children : callee.self + callee.children;
-    const double calleeCalls = intoCycle ? static_cast<double>(cycle->calls) : calls[arc.callee];
-    const double measured = arc.cost.value_or(0);
-    if (measured > 0 && cost > 0) {
-      weights.arcs[a] = share * shareOf(measured, cost);
-    } else if (arc.cost && measured == 0 && hidden == 0) {
-      weights.arcs[a] = 0;
-    } else {
-      const double byCalls = share * shareOf(static_cast<double>(arc.count), calleeCalls);
-      weights.arcs[a] = cost > 0 ? std::min(byCalls, share * shareOf(hidden, cost)) : byCalls;
-      weights.estimatedArc[a] = weights.arcs[a] > 0;
+    if (arc.caller != arc.callee && !insideCycle(profile, arc)) {
+      weighArcByCost(profile, calls, a, weights);
     }
   }
   // gprof gives no block, and so no cost, to a function that only calls: it
