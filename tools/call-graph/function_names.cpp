@@ -19,6 +19,7 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 
@@ -364,11 +365,8 @@ std::vector<std::size_t> FunctionsByName::named(std::string_view wanted) const {
     if (sharing == byPlainName_.end()) {
       continue;
     }
-    for (const std::size_t f : sharing->second) {
-      if (isNameOf(wanted, profile_.functions[f], key)) {
-        found.push_back(f);
-      }
-    }
+    std::copy_if(sharing->second.begin(), sharing->second.end(), std::back_inserter(found),
+                 [&](std::size_t f) { return isNameOf(wanted, profile_.functions[f], key); });
   }
   // (A function is kept under one plain name: the keys find it once.)
   std::sort(found.begin(), found.end());

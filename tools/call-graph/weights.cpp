@@ -231,7 +231,7 @@ Weights weighByCost(const Profile &profile, const std::vector<double> &calls) {
 // more than `room`, to carry `room` together: the estimated ones first, then,
 // where the measured ones alone carry more, all of them. An arc scaled down
 // is an estimate.
-void holdWithin(std::vector<std::size_t> &arcs, double room, Weights &weights) {
+void holdWithin(const std::vector<std::size_t> &arcs, double room, Weights &weights) {
   double measured = 0;
   double estimated = 0;
   for (const std::size_t a : arcs) {

@@ -261,6 +261,8 @@ int mendOpen(const std::string &file, int descriptor) {
   // (std::get would bring in a throw that no caller catches.)
   const std::vector<ByteRun> &runs = *std::get_if<std::vector<ByteRun>>(&planned);
   for (const ByteRun &run : runs) {
+    // (The failure's own words are wanted, which std::any_of would drop.)
+    // cppcheck-suppress useStlAlgorithm
     if (const std::optional<std::string> cause = writeZeroes(descriptor, run)) {
       return failure(file, "cannot be written" + *cause + unfinished);
     }
