@@ -229,7 +229,8 @@ TableRow otherRow(const QuotedLine &line, std::string_view first, std::string_vi
 // print.
 TableRow tableRow(const QuotedLine &line, std::string_view text) {
   // A block's end, a line of dashes, is looked at once, not as a field and
-  // then as dashes (saves a thirteenth). Dashes before other fields are no
+  // then as dashes: a thirteenth more of the reader's instructions went to
+  // the two looks on bench/call_graph.sh's graph. Dashes before other fields are no
   // field of gprof's.
   if (std::all_of(text.begin(), text.end(), [](char c) { return c == '-'; })) {
     TableRow end;

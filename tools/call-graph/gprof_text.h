@@ -20,7 +20,9 @@ inline bool isCallsField(std::string_view text) {
 // The value of one of gprof's times and percentages, "0.00" or "100.0",
 // with digits on both sides of the point; nothing for any other text. It is
 // its digits as a whole number over the power of ten of its fraction, read
-// as they are checked, not checked first and then read (saves a twentieth).
+// as they are checked, not checked first and then read: every line holds
+// several, and the two passes took a twentieth more of the reader's
+// instructions on bench/call_graph.sh's graph.
 inline std::optional<double> decimal(std::string_view text) {
   double digits = 0;
   double scale = 1;

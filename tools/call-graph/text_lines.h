@@ -135,7 +135,9 @@ inline std::string_view trimmedEnd(std::string_view text) {
 }
 
 // The text without its blanks at its start. gprof pads its columns with runs
-// of spaces, which are passed over eight at a time (saves a twenty-fifth).
+// of spaces, which are passed over eight at a time: one at a time took a
+// twenty-fifth more of the reader's instructions on bench/call_graph.sh's
+// graph.
 inline std::string_view trimmedStart(std::string_view text) {
   constexpr std::uint64_t eightSpaces = 0x2020202020202020;
   std::uint64_t eight = 0;
@@ -149,8 +151,9 @@ inline std::string_view trimmedStart(std::string_view text) {
 }
 
 // The first blank-separated field of `rest`, which is left after it; `rest`
-// has no blanks at its end. Two plain loops, not the algorithms' calls
-// (saves a twentieth).
+// has no blanks at its end. Two plain loops, as every line is split so:
+// the algorithms' calls took a twentieth more of the reader's instructions
+// on bench/call_graph.sh's graph.
 inline std::string_view nextField(std::string_view &rest) {
   const char *at = rest.data();
   const char *const end = at + rest.size();
