@@ -146,7 +146,7 @@ std::string refusal(Choosing choosing) {
   try {
     choosing();
     return "";
-  } catch (const ProfileError &error) {
+  } catch (const std::runtime_error &error) {
     return error.what();
   }
 }

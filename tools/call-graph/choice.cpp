@@ -13,41 +13,6 @@
 
 /* ================================= Choice ================================= */
 
-FunctionList readFunctionList(std::istream &in, const std::string &source) {
-  FunctionList list;
-  std::size_t number = 0;
-  for (std::string line; std::getline(in, line);) {
-    ++number;
-    if (line.ends_with('\r')) {
-      line.pop_back();
-    }
-    const std::size_t blank = line.find(' ');
-    const std::string role = line.substr(0, blank);
-    if (line.empty()) {
-      continue;
-    }
-    if (blank == std::string::npos || blank + 1 == line.size() ||
-        (role != "routine" && role != "helper" && role != "program")) {
-      throw ProfileError(source + ", line " + std::to_string(number) +
-                         R"(: not "routine NAME", "helper NAME" or "program NAME")");
-    }
-    if (role == "program") {
-      list.program = line.substr(blank + 1);
-    } else {
-      list.functions.push_back(
-          {line.substr(blank + 1), role == "routine" ? Role::routine : Role::helper});
-    }
-  }
-  if (in.bad()) {
-    throw ProfileError(source + " could not be read to its end");
-  }
-  if (list.functions.empty()) {
-    throw ProfileError(source +
-                       R"( names no function: it has no line "routine NAME" or "helper NAME")");
-  }
-  return list;
-}
-
 namespace {
 
 // Per function, whether one of the named ones reaches it along the arcs

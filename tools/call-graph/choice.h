@@ -5,33 +5,13 @@
 #define CHOICE_H
 
 #include <cstddef>
-#include <istream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "function_list.h"
 #include "profile.h"
 #include "weights.h"
-
-// A program's own functions, which alone are drawn, and how: the routines
-// stand out, the helpers stay quiet. Read from lines "routine NAME" and
-// "helper NAME", in the order the picture lists them, and a line "program
-// NAME" that names the program.
-enum class Role { routine, helper };
-
-struct ListedFunction {
-  std::string name;
-  Role role;
-};
-
-struct FunctionList {
-  std::string program;
-  std::vector<ListedFunction> functions;
-};
-
-// Throws ProfileError, naming `source` and the line, for a line that is
-// neither, a read error, or a list that names no function.
-FunctionList readFunctionList(std::istream &in, const std::string &source);
 
 // What to draw. The thresholds and the limit that are left out are those of
 // a whole program's picture (0.5, 0.1 and 80), and none for a list's.
