@@ -37,6 +37,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -334,8 +335,13 @@ int fflush(FILE *stream) {
 
 /* -------------------------------- Memory ---------------------------------- */
 
-// Every allocation of the program and of the C++ library goes through these,
-// on malloc and free, so that any new and delete of either pair up.
+// The program's and the C++ library's new, on malloc, and its delete, on
+// free: the library's other forms of new (arrays, nothrow) call this one,
+// and every form allocates with malloc, so that any new and delete pair up.
+// A new that the plan fails finds no memory. Built with AddressSanitizer,
+// whose own new and delete must stay, the library leaves them be, and fails
+// no new.
+#if !defined(__SANITIZE_ADDRESS__)
 void *operator new(std::size_t size) {
   if (failsNow(New)) {
     throw std::bad_alloc();
@@ -348,3 +354,4 @@ void *operator new(std::size_t size) {
 
 void operator delete(void *memory) noexcept { std::free(memory); }
 void operator delete(void *memory, std::size_t /*size*/) noexcept { std::free(memory); }
+#endif
