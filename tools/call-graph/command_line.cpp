@@ -389,6 +389,11 @@ std::pair<std::string, std::size_t> textOfTwoRuns(const Command &command) {
   const Profile after = profileOf(command.inputs, command.reading);
   const Profile before = earlier.get();
   const Comparison comparison = compare(before, after);
+  if (bySharesOfSamples(comparison) && before.total != after.total) {
+    std::cerr << "call-graph: " << *command.base << " and " << laterRun(command)
+              << " are recordings of different lengths: they are compared by their shares of "
+                 "the samples\n";
+  }
   if (runsOfOtherPrograms(comparison)) {
     std::cerr << "call-graph: " << *command.base << " and " << laterRun(command)
               << " share few of their functions: they look like profiles of two programs\n";

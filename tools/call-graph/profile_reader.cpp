@@ -8,6 +8,7 @@
 
 #include "gmon_layout.h"
 #include "gprof_reader.h"
+#include "stacks_reader.h"
 #include "text_lines.h"
 
 namespace {
@@ -18,6 +19,12 @@ namespace {
 // one mended first); a gmon.out in the GNU format starts with "gmon".
 [[noreturn]] void failNotText(std::string_view head) {
   const std::string run = " | call-graph dot";
+  if (head.starts_with("PERFILE2") || head.starts_with("PERFFILE")) {
+    throw ProfileError(
+        "this is perf record's perf.data, not perf script's text of it: run perf script -i "
+        "perf.data" +
+        run);
+  }
   const Bytes start(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(
                                                      std::min<std::size_t>(head.size(), 64)));
   if (head.starts_with("gmon")) {
@@ -42,7 +49,7 @@ namespace {
 }
 
 // The forms of input that call-graph reads.
-enum class InputForm { gprof };
+enum class InputForm { gprof, perfScript, folded };
 
 // The form of the input whose first bytes are `head`. Throws ProfileError
 // for input that no reader takes.
@@ -51,7 +58,10 @@ InputForm formOf(std::string_view head) {
   if (head.find('\0') != std::string_view::npos) {
     failNotText(head);
   }
-  return InputForm::gprof;
+  if (isPerfScriptText(head)) {
+    return InputForm::perfScript;
+  }
+  return isFoldedStacksText(head) ? InputForm::folded : InputForm::gprof;
 }
 
 // Throws ProfileError, naming the input, for the error that `read` throws.
@@ -64,24 +74,65 @@ auto naming(const ProfileInput &input, Read read) {
   }
 }
 
+// The name of the form, for an input of another form than the first.
+std::string_view nameOf(InputForm form) {
+  switch (form) {
+    case InputForm::perfScript:
+      return "perf script's text";
+    case InputForm::folded:
+      return "folded stacks";
+    case InputForm::gprof:
+      break;
+  }
+  return "gprof's output";
+}
+
+// The form of stacks of an input of stacks.
+StacksForm stacksFormOf(InputForm form) {
+  return form == InputForm::folded ? StacksForm::folded : StacksForm::perfScript;
+}
+
+// The profile of the stacks that the inputs hold together, `first` read
+// already up to its head.
+Profile readStacks(const std::vector<ProfileInput> &inputs, LineReader &first, InputForm form,
+                   const ReadOptions &options) {
+  StacksReader reader(stacksFormOf(form), options);
+  naming(inputs.front(), [&] { reader.read(first); });
+  for (std::size_t i = 1; i < inputs.size(); ++i) {
+    LineReader lines(inputs[i].stream);
+    naming(inputs[i], [&] {
+      if (formOf(lines.head()) != form) {
+        throw ProfileError("this is not " + std::string(nameOf(form)) + ", as " +
+                           inputs.front().name + " is");
+      }
+      reader.read(lines);
+    });
+  }
+  return naming(inputs.front(), [&] { return reader.profile(); });
+}
+
 }  // namespace
 
-Profile readProfile(const std::vector<ProfileInput> &inputs, const ReadOptions & /*options*/) {
+Profile readProfile(const std::vector<ProfileInput> &inputs, const ReadOptions &options) {
   const ProfileInput &first = inputs.front();
   LineReader lines(first.stream);
   const InputForm form = naming(first, [&] { return formOf(lines.head()); });
+  if (form != InputForm::gprof) {
+    return readStacks(inputs, lines, form, options);
+  }
   if (inputs.size() > 1) {
     throw ProfileError(inputs[1].name + ": gprof's output is read one file at a time");
-  }
-  switch (form) {
-    case InputForm::gprof:
-      break;
   }
   return naming(first, [&] { return readGprofOutput(lines); });
 }
 
 Profile readProfile(std::istream &in) {
   LineReader lines(in);
-  formOf(lines.head());
+  const InputForm form = formOf(lines.head());
+  if (form != InputForm::gprof) {
+    StacksReader reader(stacksFormOf(form), {});
+    reader.read(lines);
+    return reader.profile();
+  }
   return readGprofOutput(lines);
 }

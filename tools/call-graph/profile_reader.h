@@ -1,6 +1,6 @@
 // profile_reader.h: reads a profile in any of the forms that call-graph
 // takes, each known by its content, never by an option or a file's name:
-// gprof's output.
+// gprof's output, perf script's text of a recording of stacks, or folded stacks.
 #ifndef PROFILE_READER_H
 #define PROFILE_READER_H
 
