@@ -54,6 +54,9 @@ enum class InputForm { gprof, perfScript, folded };
 // The form of the input whose first bytes are `head`. Throws ProfileError
 // for input that no reader takes.
 InputForm formOf(std::string_view head) {
+  if (head.empty()) {
+    throw ProfileError("line 1: the input is empty, where a profile was due");
+  }
   // No profile that call-graph reads holds a NUL.
   if (head.find('\0') != std::string_view::npos) {
     failNotText(head);
@@ -97,7 +100,7 @@ StacksForm stacksFormOf(InputForm form) {
 Profile readStacks(const std::vector<ProfileInput> &inputs, LineReader &first, InputForm form,
                    const ReadOptions &options) {
   StacksReader reader(stacksFormOf(form), options);
-  naming(inputs.front(), [&] { reader.read(first); });
+  naming(inputs.front(), [&] { reader.read(first, inputs.front().name); });
   for (std::size_t i = 1; i < inputs.size(); ++i) {
     LineReader lines(inputs[i].stream);
     naming(inputs[i], [&] {
@@ -105,7 +108,7 @@ Profile readStacks(const std::vector<ProfileInput> &inputs, LineReader &first, I
         throw ProfileError("this is not " + std::string(nameOf(form)) + ", as " +
                            inputs.front().name + " is");
       }
-      reader.read(lines);
+      reader.read(lines, inputs[i].name);
     });
   }
   return naming(inputs.front(), [&] { return reader.profile(); });
@@ -131,7 +134,7 @@ Profile readProfile(std::istream &in) {
   const InputForm form = formOf(lines.head());
   if (form != InputForm::gprof) {
     StacksReader reader(stacksFormOf(form), {});
-    reader.read(lines);
+    reader.read(lines, "the input");
     return reader.profile();
   }
   return readGprofOutput(lines);

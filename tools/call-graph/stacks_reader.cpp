@@ -255,19 +255,15 @@ bool isPerfScriptText(std::string_view head) {
 
 bool isFoldedStacksText(std::string_view head) {
   const std::vector<std::string_view> lines = firstLines(head, 8);
-  std::size_t stacks = 0;
-  for (const std::string_view line : lines) {
-    if (line.empty()) {
-      continue;
-    }
+  const auto isStack = [](std::string_view line) {
     const auto parts = splitFolded(line);
-    if (!parts || parts->first.empty() || !allDigits(parts->second) ||
-        line.find('\t') != std::string_view::npos) {
-      return false;
-    }
-    ++stacks;
-  }
-  return stacks > 0;
+    return parts && !parts->first.empty() && allDigits(parts->second) && !isBlank(line.front()) &&
+           parts->first.find("  ") == std::string_view::npos &&
+           parts->first.find('\t') == std::string_view::npos;
+  };
+  // One line of one frame ("tree 23") may be anything cut short.
+  return std::any_of(lines.begin(), lines.end(), isStack) &&
+         (lines.size() > 1 || lines.front().find(';') != std::string_view::npos);
 }
 
 /* ================================ Samples ================================= */
@@ -279,12 +275,19 @@ class StacksReader::Samples {
     profile_.exact = true;
   }
 
-  void read(LineReader &lines) {
+  void read(LineReader &lines, std::string_view name) {
     lines_ = &lines;
     if (form_ == StacksForm::folded) {
       readFolded(lines);
     } else {
       readPerfScript(lines);
+    }
+    if (cutLine_ != 0) {
+      profile_.warnings.push_back(std::string(name) + ": the text stops inside a sample at line " +
+                                  std::to_string(cutLine_) +
+                                  ": that sample, cut off, is left out");
+      lastCutLine_ = cutLine_;
+      cutLine_ = 0;
     }
   }
 
@@ -296,11 +299,6 @@ class StacksReader::Samples {
       profile_.warnings.emplace_back(
           "the recording holds no call chains, only the function that each sample was in, so no "
           "arrow is drawn: record with perf record -g (or --call-graph dwarf)");
-    }
-    if (cutLine_ != 0) {
-      profile_.warnings.push_back("the text stops inside a sample at line " +
-                                  std::to_string(cutLine_) +
-                                  ": that sample, cut off, is left out");
     }
     profile_.unit = weighedByPeriods_ ? event_ : "samples";
     for (std::size_t c = 0; c < comms_.size(); ++c) {
@@ -319,6 +317,9 @@ class StacksReader::Samples {
         readFrame(*line);
       } else if (trimmedEnd(*line).empty()) {
         endSample();
+      } else if (line->starts_with('#')) {
+        // perf script --header's lines, of the recording's machine.
+        continue;
       } else if (line->starts_with(' ') && inChain_) {
         readSourceLine(*line);
       } else {
@@ -615,8 +616,8 @@ class StacksReader::Samples {
       return "no sample of the event " + *wanted_ +
              (given.empty() ? "" : ": the recording gives " + given);
     }
-    if (cutLine_ != 0) {
-      return "the text stops inside its first sample, at line " + std::to_string(cutLine_) +
+    if (lastCutLine_ != 0) {
+      return "the text stops inside its first sample, at line " + std::to_string(lastCutLine_) +
              ", and holds no whole one";
     }
     return lines_ != nullptr && lines_->number() == 0
@@ -659,8 +660,10 @@ class StacksReader::Samples {
   std::vector<RawFrame> frames_;
   std::size_t used_ = 0;
   std::vector<std::string_view> objects_;
-  // The line at which the text stops inside a sample, or 0.
+  // The line at which the input being read stops inside a sample, and the
+  // last input's that did, or 0.
   std::size_t cutLine_ = 0;
+  std::size_t lastCutLine_ = 0;
   std::uint64_t samples_ = 0;
   // The functions by name and object; the stacks by their links (each
   // function's position, doubled, plus whether the link to it passed
@@ -680,6 +683,8 @@ StacksReader::~StacksReader() = default;
 StacksReader::StacksReader(StacksReader &&) noexcept = default;
 StacksReader &StacksReader::operator=(StacksReader &&) noexcept = default;
 
-void StacksReader::read(LineReader &lines) { samples_->read(lines); }
+void StacksReader::read(LineReader &lines, std::string_view name) {
+  samples_->read(lines, name);
+}
 
 Profile StacksReader::profile() { return samples_->profile(); }

@@ -31,8 +31,10 @@
 // 1129.155273: ...").
 bool isPerfScriptText(std::string_view head);
 
-// Whether `head` is folded stacks: each of its first lines ends with a blank
-// and a count.
+// Whether `head` is folded stacks: one of its first lines is a stack, frames
+// joined by ';' (not starting with a blank, nor holding runs of blanks, as
+// gprof's rows and perf's headers do), a blank and a count; a head of one
+// line has a ';' too.
 bool isFoldedStacksText(std::string_view head);
 
 // The two forms of stacks.
@@ -51,12 +53,12 @@ class StacksReader {
   StacksReader(StacksReader &&) noexcept;
   StacksReader &operator=(StacksReader &&) noexcept;
 
-  // Reads the samples of one input. Output cut off inside a sample is read
-  // up to it, with a warning. Throws ProfileError, naming and quoting the
+  // Reads the samples of one input, `name`. Output cut off inside a sample
+  // is read up to it, with a warning that names the input. Throws ProfileError, naming and quoting the
   // line, for a frame before any sample's header, a line that is not a
   // frame where one is due, a folded line without a count or whose count is
   // not a whole number, a count or period beyond 64 bits, and a read error.
-  void read(LineReader &lines);
+  void read(LineReader &lines, std::string_view name);
 
   // The profile of every sample read. Throws ProfileError where no sample
   // of the chosen event was read (an event that the inputs do not give,
