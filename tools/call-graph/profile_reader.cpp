@@ -19,7 +19,7 @@ namespace {
 // one mended first); a gmon.out in the GNU format starts with "gmon".
 [[noreturn]] void failNotText(std::string_view head) {
   const std::string run = " | call-graph dot";
-  if (head.starts_with("PERFILE2") || head.starts_with("PERFFILE")) {
+  if (head.starts_with("PERFILE2")) {
     throw ProfileError(
         "this is perf record's perf.data, not perf script's text of it: run perf script -i "
         "perf.data" +
@@ -57,8 +57,9 @@ InputForm formOf(std::string_view head) {
   if (head.empty()) {
     throw ProfileError("line 1: the input is empty, where a profile was due");
   }
-  // No profile that call-graph reads holds a NUL.
-  if (head.find('\0') != std::string_view::npos) {
+  // No profile that call-graph reads holds a NUL; perf.data is known by its
+  // magic however short.
+  if (head.find('\0') != std::string_view::npos || head.starts_with("PERFILE2")) {
     failNotText(head);
   }
   if (isPerfScriptText(head)) {
