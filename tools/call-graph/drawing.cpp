@@ -260,9 +260,7 @@ std::string stacksTitle(const Profile &profile, const View &view) {
     return profile.arcs[a].throughUnknown;
   });
   return "Drawn from " + samplesNamed(samples) +
-         (byPeriods ? " of " + profile.unit + ", weighed by their periods (" +
-                          formatted("%.0f", profile.total) + " in all)"
-                    : "") +
+         (byPeriods ? " of " + profile.unit + ", weighed by their periods" : "") +
          (profile.program.empty() ? "" : " of " + profile.program) +
          ". Every figure is measured from the stacks: a box gives its function's total (the "
          "share of the samples whose stack holds it) and self (the share where it is the leaf), "
