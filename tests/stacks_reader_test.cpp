@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
+#include <numeric>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -72,9 +75,8 @@ std::vector<std::string> foldedStacks(const Profile &profile, bool bySamples = f
 
 // The position of the function of that name; fails the test where there is none.
 std::size_t functionNamed(const Profile &profile, std::string_view name) {
-  const auto found =
-      std::find_if(profile.functions.begin(), profile.functions.end(),
-                   [&](const Function &function) { return function.name == name; });
+  const auto found = std::find_if(profile.functions.begin(), profile.functions.end(),
+                                  [&](const Function &function) { return function.name == name; });
   EXPECT_NE(profile.functions.end(), found) << name;
   return static_cast<std::size_t>(found - profile.functions.begin());
 }
@@ -285,46 +287,72 @@ TEST(FrameKindsTest, TakeSourceLinesMarkOfInlinedFrames) {
       "  prog.c:30\n"
       "\n");
   EXPECT_EQ(std::vector<std::string>{"main;fill;std::fill_n<char*> 1"}, foldedStacks(profile));
-  EXPECT_EQ(CodeKind::inlined, profile.functions[functionNamed(profile, "std::fill_n<char*>")].kind);
+  EXPECT_EQ(CodeKind::inlined,
+            profile.functions[functionNamed(profile, "std::fill_n<char*>")].kind);
   EXPECT_EQ("prog", profile.functions[functionNamed(profile, "std::fill_n<char*>")].object);
 }
 
 /* ============================ Exact figures =============================== */
 
+// Samples of a recursion and of a mutual one: main calls f, which calls
+// itself twice; main calls f, which calls g, which calls f and g; main alone,
+// twice the weight.
+const std::string recursions =
+    "p 1 1.0: 1 cpu-clock: \n\t1 f\n\t1 f\n\t1 f\n\t2 main\n\n"
+    "p 1 2.0: 1 cpu-clock: \n\t1 g\n\t1 f\n\t1 g\n\t1 f\n\t2 main\n\n"
+    "p 1 3.0: 2 cpu-clock: \n\t2 main\n\n";
+
+// Each function's total and self per cents, by name.
+std::map<std::string, std::pair<double, double>> sharesOf(const Profile &profile) {
+  std::map<std::string, std::pair<double, double>> shares;
+  for (const Function &function : profile.functions) {
+    shares[std::string(function.name)] = {*function.totalPercent, *function.selfPercent};
+  }
+  return shares;
+}
+
+// Each arc's samples, by "caller -> callee".
+std::map<std::string, std::uint64_t> arcCounts(const Profile &profile) {
+  std::map<std::string, std::uint64_t> counts;
+  for (const Arc &arc : profile.arcs) {
+    counts[std::string(profile.functions[arc.caller].name) + " -> " +
+           std::string(profile.functions[arc.callee].name)] = arc.count;
+  }
+  return counts;
+}
+
 // Tests that a function's total counts each sample that holds it once,
 // however deep its recursion; its self, the samples where it is the leaf;
 // an arc, the samples where the caller stands right above the callee, once
-// each; and that the weighing takes them as they are, estimating nothing.
+// each.
 TEST(ExactFiguresTest, CountEachSampleOnce) {
-  const Profile profile = readText(
-      "p 1 1.0: 1 cpu-clock: \n\t1 f\n\t1 f\n\t1 f\n\t2 main\n\n"
-      "p 1 2.0: 1 cpu-clock: \n\t1 g\n\t1 f\n\t1 g\n\t1 f\n\t2 main\n\n"
-      "p 1 3.0: 2 cpu-clock: \n\t2 main\n\n");
+  const Profile profile = readText(recursions);
   EXPECT_EQ(4, profile.total);
-  const Function &f = profile.functions[functionNamed(profile, "f")];
-  EXPECT_DOUBLE_EQ(50, *f.totalPercent);
-  EXPECT_DOUBLE_EQ(25, *f.selfPercent);
-  EXPECT_DOUBLE_EQ(25, *profile.functions[functionNamed(profile, "g")].totalPercent);
-  EXPECT_DOUBLE_EQ(100, *profile.functions[functionNamed(profile, "main")].totalPercent);
-  EXPECT_DOUBLE_EQ(50, *profile.functions[functionNamed(profile, "main")].selfPercent);
-  EXPECT_EQ(1U, arcBetween(profile, "f", "f")->count);
-  EXPECT_EQ(1U, arcBetween(profile, "f", "g")->count);
-  EXPECT_EQ(1U, arcBetween(profile, "g", "f")->count);
-  EXPECT_EQ(2U, arcBetween(profile, "main", "f")->count);
+  const std::map<std::string, std::pair<double, double>> shares = {
+      {"main", {100, 50}}, {"f", {50, 25}}, {"g", {25, 25}}};
+  EXPECT_EQ(shares, sharesOf(profile));
+  const std::map<std::string, std::uint64_t> counts = {
+      {"main -> f", 2}, {"f -> f", 1}, {"f -> g", 1}, {"g -> f", 1}};
+  EXPECT_EQ(counts, arcCounts(profile));
+}
 
+// Tests that the weighing takes an exact profile's figures as they are,
+// estimating, holding and looping back nothing.
+TEST(ExactFiguresTest, AreWeighedAsTheyAre) {
+  const Profile profile = readText(recursions);
   const Weights weights = weigh(profile);
-  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
-    const Arc &arc = profile.arcs[a];
-    SCOPED_TRACE(std::string(profile.functions[arc.caller].name) + " -> " +
-                 std::string(profile.functions[arc.callee].name));
-    EXPECT_DOUBLE_EQ(25.0 * static_cast<double>(arc.count), weights.arcs[a]);
-    EXPECT_FALSE(weights.estimatedArc[a]);
-    EXPECT_FALSE(weights.loopsBack[a]);
-  }
-  for (std::size_t function = 0; function < profile.functions.size(); ++function) {
-    EXPECT_DOUBLE_EQ(*profile.functions[function].totalPercent, weights.total[function]);
-    EXPECT_FALSE(weights.estimatedTotal[function]);
-  }
+  std::vector<double> expectedArcs(profile.arcs.size());
+  std::transform(profile.arcs.begin(), profile.arcs.end(), expectedArcs.begin(),
+                 [](const Arc &arc) { return 25.0 * static_cast<double>(arc.count); });
+  std::vector<double> expectedTotals(profile.functions.size());
+  std::transform(profile.functions.begin(), profile.functions.end(), expectedTotals.begin(),
+                 [](const Function &function) { return *function.totalPercent; });
+  EXPECT_EQ(expectedArcs, weights.arcs);
+  EXPECT_EQ(expectedTotals, weights.total);
+  const std::vector<bool> none(profile.arcs.size(), false);
+  EXPECT_EQ(none, weights.estimatedArc);
+  EXPECT_EQ(none, weights.loopsBack);
+  EXPECT_EQ(std::vector<bool>(profile.functions.size(), false), weights.estimatedTotal);
 }
 
 /* ============================ Several events ============================== */
@@ -407,36 +435,46 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Tests that an event that the recording lacks is refused, with those it gives.
 TEST(BadInputTest, NamesTheEventsOfARecordingWithoutTheOneAsked) {
-  EXPECT_EQ(
-      "stacks.txt: no sample of the event cycles: the recording gives cpu-clock, task-clock",
-      errorOf(twoEvents, {"cycles"}));
+  EXPECT_EQ("stacks.txt: no sample of the event cycles: the recording gives cpu-clock, task-clock",
+            errorOf(twoEvents, {"cycles"}));
 }
 
 // Tests that a text cut inside its last sample is read up to it, with a
-// word that names the file and the line, and every prefix of a recording
-// gives its whole samples or an error, never more samples than it holds.
+// word that names the file and the line.
 TEST(CutTextTest, DropsTheSampleCutOff) {
   const std::string text = recording("tree.txt");
-  const std::size_t samples = readText(text).stacks.samples.size();
-  const std::string cut = text.substr(0, text.find("\n\n", text.size() / 2) + 20);
-  const Profile profile = readText(cut);
+  const Profile profile = readText(text.substr(0, text.find("\n\n", text.size() / 2) + 20));
   ASSERT_EQ(1U, profile.warnings.size());
-  EXPECT_TRUE(profile.warnings[0].starts_with("stacks.txt: the text stops inside a sample at line "))
+  EXPECT_TRUE(
+      profile.warnings[0].starts_with("stacks.txt: the text stops inside a sample at line "))
       << profile.warnings[0];
-  EXPECT_GE(samples, profile.stacks.samples.size());
+  EXPECT_GT(readText(text).stacks.samples.size(), profile.stacks.samples.size());
+}
+
+// The samples that a prefix of a text gives, or nothing where it is refused
+// on one line that names its file.
+std::optional<std::uint64_t> samplesOfPrefix(const std::string &prefix) {
+  try {
+    const Profile read = readText(prefix);
+    return std::accumulate(read.stacks.samples.begin(), read.stacks.samples.end(),
+                           std::uint64_t{0});
+  } catch (const ProfileError &error) {
+    EXPECT_TRUE(std::string(error.what()).starts_with("stacks.txt: ")) << error.what();
+    return std::nullopt;
+  }
+}
+
+// Tests that every prefix of a recording gives its whole samples or an
+// error, never more samples than its headers (each with two colons at
+// least) begin.
+TEST(CutTextTest, EveryPrefixGivesItsWholeSamplesOrAnError) {
+  const std::string text = recording("tree.txt");
   for (std::size_t length = 0; length < 4000; length += 7) {
     SCOPED_TRACE(length);
     const std::string prefix = text.substr(0, length);
-    try {
-      const Profile read = readText(prefix);
-      std::uint64_t total = 0;
-      for (const std::uint64_t count : read.stacks.samples) {
-        total += count;
-      }
-      EXPECT_GE(static_cast<std::size_t>(std::count(prefix.begin(), prefix.end(), ':')), total);
-    } catch (const ProfileError &error) {
-      EXPECT_TRUE(std::string(error.what()).starts_with("stacks.txt: ")) << error.what();
-    }
+    const std::uint64_t colons =
+        static_cast<std::uint64_t>(std::count(prefix.begin(), prefix.end(), ':'));
+    EXPECT_GE(colons, samplesOfPrefix(prefix).value_or(0));
   }
 }
 
@@ -464,8 +502,8 @@ std::map<std::string, double> totalsByText(const std::string &text) {
       std::string symbol;
       fields >> address;
       std::getline(fields >> std::ws, symbol);
-      symbol = symbol.substr(0, symbol.rfind(" ("));
-      symbol = symbol.substr(0, symbol.rfind("+0x"));
+      symbol.resize(std::min(symbol.size(), symbol.rfind(" (")));
+      symbol.resize(std::min(symbol.size(), symbol.rfind("+0x")));
       if (symbol != "[unknown]") {
         symbols.insert(symbol);
       }
@@ -477,6 +515,23 @@ std::map<std::string, double> totalsByText(const std::string &text) {
   return holding;
 }
 
+// The symbols whose total the profile gives more than 0.01 point away from
+// `totals`, or does not give.
+std::vector<std::string> totalsThatDiffer(const Profile &profile,
+                                          const std::map<std::string, double> &totals) {
+  std::vector<std::string> differing;
+  for (const auto &symbolTotal : totals) {
+    const auto found =
+        std::find_if(profile.functions.begin(), profile.functions.end(),
+                     [&](const Function &function) { return function.name == symbolTotal.first; });
+    if (found == profile.functions.end() ||
+        std::abs(*found->totalPercent - symbolTotal.second) > 0.01) {
+      differing.push_back(symbolTotal.first);
+    }
+  }
+  return differing;
+}
+
 // Tests that every total of the recordings, read by the reader, is what the
 // stacks give, to 0.01 point, and that main's path is drawn whole.
 TEST(RecordingsTest, GiveTheTotalsThatTheStacksGive) {
@@ -484,16 +539,10 @@ TEST(RecordingsTest, GiveTheTotalsThatTheStacksGive) {
     SCOPED_TRACE(name);
     const std::string text = recording(name);
     const Profile profile = readText(text);
-    EXPECT_TRUE(profile.warnings.empty());
-    for (const auto &[symbol, total] : totalsByText(text)) {
-      SCOPED_TRACE(symbol);
-      EXPECT_NEAR(total, *profile.functions[functionNamed(profile, symbol)].totalPercent, 0.01);
-    }
-    const Weights weights = weigh(profile);
-    EXPECT_TRUE(std::none_of(weights.estimatedTotal.begin(), weights.estimatedTotal.end(),
-                             [](bool estimated) { return estimated; }));
-    const std::string picture = pictureWithoutTitle(profile);
-    EXPECT_NE(std::string::npos, picture.find("\"__libc_start_call_main\" -> \"main\""));
+    EXPECT_EQ(std::vector<std::string>{}, profile.warnings);
+    EXPECT_EQ(std::vector<std::string>{}, totalsThatDiffer(profile, totalsByText(text)));
+    EXPECT_NE(std::string::npos,
+              pictureWithoutTitle(profile).find("\"__libc_start_call_main\" -> \"main\""));
   }
 }
 

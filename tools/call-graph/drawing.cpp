@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <sstream>
 #include <string_view>
 #include <unordered_map>
@@ -244,11 +245,8 @@ std::string samplesNamed(std::uint64_t samples) {
 
 // The samples of a recording of stacks.
 std::uint64_t samplesOf(const Profile &profile) {
-  std::uint64_t samples = 0;
-  for (const std::uint64_t count : profile.stacks.samples) {
-    samples += count;
-  }
-  return samples;
+  return std::accumulate(profile.stacks.samples.begin(), profile.stacks.samples.end(),
+                         std::uint64_t{0});
 }
 
 // The title of a picture of sampled stacks: the samples, their event and

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -18,6 +19,8 @@ namespace {
 
 /* ================================ Text ==================================== */
 
+// Whether the character, or every character of a text not empty, is a hex
+// digit, as perf prints addresses.
 inline constexpr auto isHexDigit = [](char c) {
   return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 };
@@ -89,6 +92,21 @@ struct RawFrame {
 
 constexpr std::string_view unknownSymbol = "[unknown]";
 
+// Where the last parenthesised group of the text begins, its parentheses
+// matched, where a blank stands before it; npos where it has none.
+std::size_t lastGroup(std::string_view text) {
+  if (!text.ends_with(')')) {
+    return std::string_view::npos;
+  }
+  int depth = 0;
+  std::size_t at = text.size();
+  do {
+    --at;
+    depth += text[at] == ')' ? 1 : text[at] == '(' ? -1 : 0;
+  } while (depth > 0 && at > 0);
+  return depth == 0 && at > 0 && isBlank(text[at - 1]) ? at : std::string_view::npos;
+}
+
 // Reads "symbol[+0xOFFSET] [(object)]", the part of a frame after its
 // address, into `frame`: the object is the last parenthesised group after a
 // blank, which a C++ symbol's own parentheses are not, and may hold
@@ -98,20 +116,12 @@ void readSymbolAndObject(std::string_view text, RawFrame &frame) {
   text = trimmedEnd(text);
   frame.object.clear();
   frame.inlined = false;
-  if (text.ends_with(')')) {
-    int depth = 0;
-    for (std::size_t at = text.size(); at-- > 0;) {
-      depth += text[at] == ')' ? 1 : text[at] == '(' ? -1 : 0;
-      if (depth == 0) {
-        if (at > 0 && isBlank(text[at - 1])) {
-          const std::string_view group = text.substr(at + 1, text.size() - at - 2);
-          frame.inlined = group == "inlined";
-          frame.object = frame.inlined ? std::string_view() : group;
-          text = trimmedEnd(text.substr(0, at));
-        }
-        break;
-      }
-    }
+  const std::size_t group = lastGroup(text);
+  if (group != std::string_view::npos) {
+    const std::string_view object = text.substr(group + 1, text.size() - group - 2);
+    frame.inlined = object == "inlined";
+    frame.object = frame.inlined ? std::string_view() : object;
+    text = trimmedEnd(text.substr(0, group));
   }
   const std::size_t plus = text.rfind("+0x");
   if (plus != std::string_view::npos && plus > 0 && allHexDigits(text.substr(plus + 3))) {
@@ -137,65 +147,83 @@ struct Header {
 // event the first field after them that ends with ':' and is no time; the
 // period a number right before it (after the time, where there is one).
 // The rest, where it ends with a parenthesised object, is a frame.
+// Where a header's fields after the command and the thread begin (its
+// CPU, its time or its event, the first of them), and where its time and
+// its event stand; the number of fields for those it lacks.
+struct Landmarks {
+  std::size_t structure;
+  std::size_t time;
+  std::size_t event;
+};
+
+Landmarks landmarksOf(const std::vector<std::string_view> &fields) {
+  Landmarks found{fields.size(), fields.size(), fields.size()};
+  for (std::size_t i = 1; i < fields.size() && found.event == fields.size(); ++i) {
+    const bool time = isTime(fields[i]);
+    const bool event =
+        !time && fields[i].ends_with(':') && fields[i].size() > 1 && !isThread(fields[i]);
+    if (time || event || isCpu(fields[i])) {
+      found.structure = std::min(found.structure, i);
+    }
+    found.time = time ? i : found.time;
+    found.event = event ? i : found.event;
+  }
+  return found;
+}
+
+// The field of a header that gives the thread's numbers: the last before
+// `structure` that spells them, or, with no structure, the first after the
+// command; 0 for none.
+std::size_t threadField(const std::vector<std::string_view> &fields, std::size_t structure) {
+  if (structure < fields.size()) {
+    for (std::size_t i = structure; i-- > 1;) {
+      if (isThread(fields[i])) {
+        return i;
+      }
+    }
+    return 0;
+  }
+  const auto found = std::find_if(fields.begin() + std::min<std::ptrdiff_t>(1, std::ssize(fields)),
+                                  fields.end(), isThread);
+  return found == fields.end() ? 0 : static_cast<std::size_t>(found - fields.begin());
+}
+
 Header readHeader(std::string_view line) {
   line = trimmedStart(trimmedEnd(line));
   const std::vector<std::string_view> fields = fieldsOf(line);
   Header header;
-  // Where the fields after the command and thread begin: the CPU, the time,
-  // the event.
-  std::size_t structure = fields.size();
-  std::size_t time = fields.size();
-  std::size_t event = fields.size();
-  for (std::size_t i = 1; i < fields.size(); ++i) {
-    if (isCpu(fields[i]) || isTime(fields[i])) {
-      structure = std::min(structure, i);
-      time = isTime(fields[i]) ? i : time;
-    } else if (fields[i].ends_with(':') && fields[i].size() > 1 && !isThread(fields[i])) {
-      event = i;
-      structure = std::min(structure, i);
-      break;
-    }
-  }
-  std::size_t afterStructure = structure;
+  Landmarks landmarks = landmarksOf(fields);
+  const std::size_t event = landmarks.event;
+  // Where a frame on the line may begin: after the event, or the time.
+  std::size_t afterStructure = std::min(landmarks.structure, fields.size());
   if (event < fields.size()) {
     header.event = fields[event].substr(0, fields[event].size() - 1);
     afterStructure = event + 1;
     // A number right before the event is its period: after the time where
     // there is one, else after the thread's numbers.
-    if (event > 0 && allDigits(fields[event - 1]) &&
-        (time < event - 1 || (time == fields.size() && event >= 3 && isThread(fields[event - 2])))) {
+    const bool afterTime = landmarks.time < event - 1;
+    const bool afterThread =
+        landmarks.time == fields.size() && event >= 3 && isThread(fields[event - 2]);
+    if (allDigits(fields[event - 1]) && (afterTime || afterThread)) {
       header.period = fields[event - 1];
-      structure = std::min(structure, event - 1);
+      landmarks.structure = std::min(landmarks.structure, event - 1);
     }
-  } else if (time < fields.size()) {
-    afterStructure = time + 1;
+  } else if (landmarks.time < fields.size()) {
+    afterStructure = landmarks.time + 1;
   }
-  // The thread: the last of the fields before the structure that spells
-  // one, or, with no structure, the first after the command.
-  std::size_t thread = 0;
-  if (structure < fields.size()) {
-    for (std::size_t i = structure; i-- > 1;) {
-      if (isThread(fields[i])) {
-        thread = i;
-        break;
-      }
-    }
-  } else {
-    for (std::size_t i = 1; i < fields.size(); ++i) {
-      if (isThread(fields[i])) {
-        thread = i;
-        afterStructure = i + 1;
-        break;
-      }
-    }
+  const std::size_t thread = threadField(fields, landmarks.structure);
+  if (landmarks.structure == fields.size() && thread > 0) {
+    afterStructure = thread + 1;
   }
-  const std::size_t commEnd = thread > 0 ? thread : std::min(structure, fields.size());
+  const std::size_t commEnd = thread > 0 ? thread : std::min(landmarks.structure, fields.size());
   if (commEnd > 0) {
-    const char *end = fields[commEnd - 1].data() + fields[commEnd - 1].size();
-    header.comm = std::string_view(fields[0].data(), static_cast<std::size_t>(end - fields[0].data()));
+    const std::string_view last = fields[commEnd - 1];
+    header.comm = line.substr(0, static_cast<std::size_t>(last.data() + last.size() - line.data()));
   }
-  if (afterStructure < fields.size() && line.ends_with(')') && allHexDigits(fields[afterStructure])) {
-    header.frame = line.substr(static_cast<std::size_t>(fields[afterStructure].data() - line.data()));
+  if (afterStructure < fields.size() && line.ends_with(')') &&
+      allHexDigits(fields[afterStructure])) {
+    header.frame =
+        line.substr(static_cast<std::size_t>(fields[afterStructure].data() - line.data()));
   }
   return header;
 }
@@ -206,8 +234,8 @@ Header readHeader(std::string_view line) {
 // most `count` of them.
 std::vector<std::string_view> firstLines(std::string_view head, std::size_t count) {
   std::vector<std::string_view> lines;
-  for (std::size_t newline = head.find('\n'); newline != std::string_view::npos && lines.size() < count;
-       newline = head.find('\n')) {
+  for (std::size_t newline = head.find('\n');
+       newline != std::string_view::npos && lines.size() < count; newline = head.find('\n')) {
     lines.push_back(trimmedEnd(head.substr(0, newline)));
     head.remove_prefix(newline + 1);
   }
@@ -275,6 +303,7 @@ class StacksReader::Samples {
     profile_.exact = true;
   }
 
+  // Reads the samples of one input, and says where it stops inside one.
   void read(LineReader &lines, std::string_view name) {
     lines_ = &lines;
     if (form_ == StacksForm::folded) {
@@ -284,13 +313,13 @@ class StacksReader::Samples {
     }
     if (cutLine_ != 0) {
       profile_.warnings.push_back(std::string(name) + ": the text stops inside a sample at line " +
-                                  std::to_string(cutLine_) +
-                                  ": that sample, cut off, is left out");
+                                  std::to_string(cutLine_) + ": that sample, cut off, is left out");
       lastCutLine_ = cutLine_;
       cutLine_ = 0;
     }
   }
 
+  // The profile of every sample read; the reader is spent.
   Profile profile() {
     if (profile_.stacks.size() == 0) {
       throw ProfileError(noSampleWhy());
@@ -311,6 +340,10 @@ class StacksReader::Samples {
  private:
   /* ----------------------------- perf script ------------------------------ */
 
+  // Reads perf script's text: each sample's header, then its call chain's
+  // frames on lines of their own (a tab first), each followed by its source
+  // line with -F +srcline, up to an empty line; a sample without a chain has
+  // its one frame on its header line, and no empty line after it.
   void readPerfScript(LineReader &lines) {
     while (const std::optional<std::string_view> line = lines.next()) {
       if (line->starts_with('\t')) {
@@ -366,7 +399,8 @@ class StacksReader::Samples {
         fail("gives a period beyond 64 bits", line);
       }
       weight_ = static_cast<double>(*period);
-      weighedByPeriods_ = weighedByPeriods_ || !event_.empty();
+      // (A period is known by the event after it: the unit has its name.)
+      weighedByPeriods_ = true;
     }
     comm_ = header.comm;
     if (std::find(comms_.begin(), comms_.end(), comm_) == comms_.end()) {
@@ -428,6 +462,9 @@ class StacksReader::Samples {
 
   /* ---------------------------- Folded stacks ----------------------------- */
 
+  // Reads folded stacks, a stack a line: its frames joined by ';', root
+  // first, a blank and its count of samples. Empty lines are passed over,
+  // and a stack of no samples adds none.
   void readFolded(LineReader &lines) {
     while (const std::optional<std::string_view> line = lines.next()) {
       if (trimmedEnd(*line).empty()) {
@@ -456,7 +493,8 @@ class StacksReader::Samples {
           frame.object.clear();
           frame.inlined = false;
         }
-        stack = semicolon == std::string_view::npos ? std::string_view() : stack.substr(0, semicolon);
+        stack =
+            semicolon == std::string_view::npos ? std::string_view() : stack.substr(0, semicolon);
       }
       if (*count > 0 && used_ > 0) {
         weight_ = static_cast<double>(*count);
@@ -526,7 +564,8 @@ class StacksReader::Samples {
         passedUnknown = passedUnknown || !stack_.empty();
         continue;
       }
-      const std::size_t function = functionOf(frame.symbol, shortObject, kindOf(frame, shortObject));
+      const std::size_t function =
+          functionOf(frame.symbol, shortObject, kindOf(frame, shortObject));
       stack_.push_back(function << 1 | (passedUnknown ? 1U : 0U));
       passedUnknown = false;
     }
@@ -539,7 +578,8 @@ class StacksReader::Samples {
     if (stack_.empty()) {
       return;
     }
-    key_.assign(reinterpret_cast<const char *>(stack_.data()), stack_.size() * sizeof stack_[0]);
+    key_.resize(stack_.size() * sizeof stack_[0]);
+    std::memcpy(key_.data(), stack_.data(), key_.size());
     const auto [found, made] = stackIds_.try_emplace(key_, profile_.stacks.size());
     Stacks &stacks = profile_.stacks;
     if (made) {
@@ -683,8 +723,6 @@ StacksReader::~StacksReader() = default;
 StacksReader::StacksReader(StacksReader &&) noexcept = default;
 StacksReader &StacksReader::operator=(StacksReader &&) noexcept = default;
 
-void StacksReader::read(LineReader &lines, std::string_view name) {
-  samples_->read(lines, name);
-}
+void StacksReader::read(LineReader &lines, std::string_view name) { samples_->read(lines, name); }
 
 Profile StacksReader::profile() { return samples_->profile(); }

@@ -50,14 +50,14 @@ class StacksReader {
   ~StacksReader();
   StacksReader(const StacksReader &) = delete;
   StacksReader &operator=(const StacksReader &) = delete;
-  StacksReader(StacksReader &&) noexcept;
-  StacksReader &operator=(StacksReader &&) noexcept;
+  StacksReader(StacksReader &&other) noexcept;
+  StacksReader &operator=(StacksReader &&other) noexcept;
 
   // Reads the samples of one input, `name`. Output cut off inside a sample
-  // is read up to it, with a warning that names the input. Throws ProfileError, naming and quoting the
-  // line, for a frame before any sample's header, a line that is not a
-  // frame where one is due, a folded line without a count or whose count is
-  // not a whole number, a count or period beyond 64 bits, and a read error.
+  // is read up to it, with a warning that names the input. Throws ProfileError, naming and quoting
+  // the line, for a frame before any sample's header, a line that is not a frame where one is due,
+  // a folded line without a count or whose count is not a whole number, a count or period beyond 64
+  // bits, and a read error.
   void read(LineReader &lines, std::string_view name);
 
   // The profile of every sample read. Throws ProfileError where no sample
