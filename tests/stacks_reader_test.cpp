@@ -389,6 +389,26 @@ TEST(FoldedStacksTest, WeighTheirCounts) {
   EXPECT_TRUE(arcBetween(profile, "std::map<int, int>::at(int) const", "f")->throughUnknown);
 }
 
+/* ============================= Several inputs ============================= */
+
+// Tests that several texts of stacks are read as one recording, their
+// samples added up, and that one of another form is refused, named.
+TEST(SeveralInputsTest, MakeOneRecordingOfOneForm) {
+  std::istringstream first("p 1 1.0: 1 cpu-clock: \n\t1 f\n\t2 main\n\n");
+  std::istringstream second("p 1 2.0: 1 cpu-clock: \n\t1 f\n\t2 main\n\n");
+  EXPECT_EQ(std::vector<std::string>{"main;f 2"},
+            foldedStacks(readProfile({{first, "first.txt"}, {second, "second.txt"}})));
+  std::istringstream perf("p 1 1.0: 1 cpu-clock: \n\t1 f\n\t2 main\n\n");
+  std::istringstream folded("main;f 1\nmain 2\n");
+  try {
+    readProfile({{perf, "perf.txt"}, {folded, "stacks.folded"}});
+    ADD_FAILURE() << "folded stacks read after perf script's text";
+  } catch (const ProfileError &error) {
+    EXPECT_EQ(std::string("stacks.folded: this is not perf script's text, as perf.txt is"),
+              error.what());
+  }
+}
+
 /* =============================== Bad input ================================ */
 
 struct BadInputCase {
