@@ -11,6 +11,10 @@
 # cost a pass over the cycle per member. Last, it times the comparison of two
 # runs of the graph against the reading of one, and fails when it takes more
 # than two and a half times as long; its memory follows both runs' functions.
+# Then it times the reading of 100 MB of perf script's text of sampled stacks
+# against awk splitting it into fields, and fails when it takes more than
+# one and a half times as long; its memory follows the distinct frames and
+# stacks, not the size of the text.
 # A ratio over its goal is measured again before it fails (see check_ratio).
 #
 #   bench/call_graph.sh [build folder] [functions]   (default: build/bench, 220000)
@@ -74,6 +78,34 @@ synthetic() {
         print "-----------------------------------------------"
       }
       print "\f\nIndex by function name\n"
+    }'
+}
+
+# perf script's text of $1 MB of sampled stacks, in its default fields: each
+# sample's stack is one of $3 shapes, 8 to 30 frames deep from main, of $2
+# functions of a C++ program and its C library.
+synthetic_stacks() {
+  awk -v megabytes="$1" -v pool="$2" -v shapes="$3" '
+    BEGIN {
+      limit = megabytes * 1000000
+      for (s = 0; size < limit; s++) {
+        line = sprintf("prog 4242 %d.%06d: %10d cpu-clock: \n", 1000 + int(s / 1000000), s % 1000000, 1010101)
+        size += length(line)
+        printf "%s", line
+        shape = (s * 7919) % shapes
+        seed = shape
+        depth = 8 + shape % 23
+        frames = ""
+        for (d = 1; d <= depth; d++) {
+          seed = (seed * 1103515245 + 12345) % 2147483648
+          k = d == 1 ? 0 : 1 + seed % pool
+          frames = sprintf("\t%16x %s+0x%x (%s)\n", 4096 + k * 64 + d, \
+            k == 0 ? "main" : "ns" k % 7 "::work" k "(long, int)", d, \
+            k % 5 == 1 ? "/usr/lib/x86_64-linux-gnu/libc.so.6" : "/home/user/prog") frames
+        }
+        size += length(frames) + 1
+        printf "%s\n", frames
+      }
     }'
 }
 
@@ -168,3 +200,17 @@ check_ratio 2500 listing comparing "call-graph arcs, one run" "call-graph dot --
   "comparing two runs takes more than two and a half times the reading of one"
 printf '  peak memory: %d KiB for one run, %d KiB for both\n' "$(peak_kib "${drawing[@]}")" \
   "$(peak_kib "${comparing[@]}")"
+
+# Sampled stacks: 100 MB of perf script's text, against awk splitting it.
+synthetic_stacks 100 2000 5000 >"$scratch/stacks.txt"
+synthetic_stacks 50 2000 5000 >"$scratch/half-stacks.txt"
+synthetic_stacks 100 8000 20000 >"$scratch/wider-stacks.txt"
+splitting_stacks=("$awk" '{n += NF} END {print n}' "$scratch/stacks.txt")
+listing_stacks=("$call_graph" arcs "$scratch/stacks.txt")
+echo "perf script's text of sampled stacks, 100 MB of 5000 distinct stacks of 2000 functions:"
+check_ratio 1500 splitting_stacks listing_stacks "$awk '{n += NF}'" "call-graph arcs" \
+  "reading perf script's text takes more than one and a half times as long as awk"
+for file in stacks half-stacks wider-stacks; do
+  printf '  peak memory on %-16s %6d KiB for %d MB\n' "$file.txt" \
+    "$(peak_kib "$call_graph" arcs "$scratch/$file.txt")" $(($(stat -c %s "$scratch/$file.txt") / 1000000))
+done

@@ -3,7 +3,7 @@
 # cannot take, and checks what it writes, what it says and its status.
 #
 #   cmake -DCALL_GRAPH=call-graph -DCHECK=<check> -DFIXTURE=linux.txt
-#         -DSCRATCH=<folder> [-DEMULATOR=<launcher;args>] [-DWINDOWS=ON]
+#         -DSCRATCH=<folder> [-DSTACKS=<tests/stacks>] [-DEMULATOR=<launcher;args>] [-DWINDOWS=ON]
 #         [-DVERSION=<racine's version>] [-DDOT=<Graphviz's dot>]
 #         [-DFAIL_SYSCALLS=<the tests' library> [-DUNDER_QEMU=ON]] [-DSANITIZED=ON]
 #         [-DEXAMPLE=<the example program> -DGPROF=gprof] -P check_call_graph.cmake
@@ -59,6 +59,20 @@
 #                        change, 2 for trouble
 #   examples             the README's and call-graph(1)'s examples, run on the
 #                        example program as a user would type them
+#   stacks               the recordings of sampled stacks (STACKS, their folder),
+#                        as perf script printed them and folded: the hot path
+#                        from main drawn with its exact totals, code without
+#                        symbols drawn as its object, a recording without -g
+#                        drawn without arrows and a word, an event chosen by
+#                        name, and the same picture from perf script's text
+#                        and from its folded stacks
+#   stacks-bad-input     what the stacks reader refuses or reads in part: an
+#                        empty file, a frame before any header, folded lines
+#                        without a count or with one not whole, perf.data
+#                        itself, a text cut inside its last sample
+#   stacks-compare       two recordings compared by their shares (--base), as a
+#                        picture, with a word that their lengths differ, and
+#                        as the arcs whose samples differ
 #   example-profile      the example program's real profile, in gprof's
 #                        default output (explanations included): its arcs
 #                        with the counts worked out by hand, its cycle drawn
@@ -856,6 +870,123 @@ elseif(CHECK STREQUAL "compare")
       message(FATAL_ERROR "call-graph dot --base draws no ${drawn}:\n${out}")
     endif()
   endforeach()
+
+elseif(CHECK STREQUAL "stacks")
+  require_definitions(STACKS)
+  foreach(recording IN ITEMS tree.txt tree-fields.txt tree.folded shapes.txt shapes-srcline.txt
+      tree-flat.txt tree-events.txt)
+    file(COPY "${STACKS}/${recording}" DESTINATION "${SCRATCH}")
+  endforeach()
+  # The C program, recorded with frame pointers: main's path whole, its
+  # recursion an arrow to itself, exact figures (no ~).
+  run_call_graph(dot tree.txt)
+  expect_success("dot tree.txt")
+  expect_drawn("${out}" "__libc_start_call_main>main" "main>sum" "sum>sum")
+  foreach(drawn IN ITEMS "Drawn from 85 samples of cpu-clock, weighed by their periods"
+      "of tree\\." "\"main\" \\[label=\"main\\\\n88\\.24% total\\\\n0\\.00% self\\\\n75 samples\"")
+    if(NOT out MATCHES "${drawn}")
+      message(FATAL_ERROR "call-graph dot tree.txt draws no ${drawn}:\n${out}")
+    endif()
+  endforeach()
+  if(out MATCHES "~")
+    message(FATAL_ERROR "call-graph dot tree.txt estimates figures of stacks:\n${out}")
+  endif()
+  # The C++ program, recorded with --call-graph dwarf: its library without
+  # symbols drawn as its object, the program's callback from it dashed.
+  run_call_graph(dot shapes.txt)
+  expect_success("dot shapes.txt")
+  expect_drawn("${out}" "mix_apply>libmix.so" "mix_apply>square")
+  if(NOT out MATCHES "\"mix_apply\" -> \"square\" [^\n]*style=dashed")
+    message(FATAL_ERROR "call-graph draws mix_apply's call through code without symbols "
+      "undashed:\n${out}")
+  endif()
+  # perf script's text and its folded stacks: the same picture but for the
+  # title, which names the event and the program of perf's samples alone.
+  run_call_graph(dot -n 0 -e 0 tree-fields.txt)
+  string(REGEX REPLACE "  graph \\[[^\n]*\n" "" from_perf "${out}")
+  run_call_graph(dot -n 0 -e 0 tree.folded)
+  string(REGEX REPLACE "  graph \\[[^\n]*\n" "" from_folded "${out}")
+  if(NOT from_perf STREQUAL from_folded)
+    message(FATAL_ERROR "tree-fields.txt and its folded stacks draw\n${from_perf}\nand\n${from_folded}")
+  endif()
+  run_call_graph(arcs tree.folded)
+  if(NOT out MATCHES "(^|\n)main -> sum 70\n")
+    message(FATAL_ERROR "call-graph arcs tree.folded lists\n${out}")
+  endif()
+  # Without -g: functions without arrows, and a word to record with -g.
+  run_call_graph(dot tree-flat.txt)
+  if(NOT status EQUAL 0 OR NOT line MATCHES "^call-graph: [^\n]*record with perf record -g[^\n]*$"
+     OR out MATCHES "->")
+    message(FATAL_ERROR "call-graph dot tree-flat.txt gave status ${status} and said\n${line}\n"
+      "and drew\n${out}")
+  endif()
+  # Two events: the first, or the one named.
+  run_call_graph(dot --event task-clock tree-events.txt)
+  expect_success("dot --event task-clock")
+  if(NOT out MATCHES "samples of task-clock")
+    message(FATAL_ERROR "call-graph dot --event task-clock draws\n${out}")
+  endif()
+  run_call_graph(dot --event cycles tree-events.txt)
+  expect_one_line("tree-events.txt: no sample of the event cycles: the recording gives cpu-clock, task-clock")
+  # The same from standard input.
+  run_call_graph(arcs WORDS "< tree.folded")
+  if(NOT status EQUAL 0 OR NOT out MATCHES "main -> sum 70")
+    message(FATAL_ERROR "call-graph arcs < tree.folded gave status ${status} and\n${out}")
+  endif()
+
+elseif(CHECK STREQUAL "stacks-bad-input")
+  require_definitions(STACKS)
+  file(WRITE "${SCRATCH}/empty.txt" "")
+  file(WRITE "${SCRATCH}/frame-first.txt" "\t  4011d6 main+0x16 (/usr/bin/prog)\n\n")
+  file(WRITE "${SCRATCH}/no-count.folded" "main;work 12\nmain;rest\n")
+  file(WRITE "${SCRATCH}/half-count.folded" "main;work 12\nmain;rest 1.5\n")
+  # perf.data's start: its magic and a header's size.
+  string(ASCII 80 69 82 70 73 76 69 50 104 magic)
+  file(WRITE "${SCRATCH}/perf.data" "${magic}")
+  foreach(row IN ITEMS
+      "empty.txt|empty.txt: line 1: the input is empty, where a profile was due"
+      "frame-first.txt|frame-first.txt: line 1 is a frame of a call chain before any sample's header: .*"
+      "no-count.folded|no-count.folded: line 2 is a folded stack without its count .*"
+      "half-count.folded|half-count.folded: line 2 is a folded stack whose count is not a whole number: .*"
+      "perf.data|perf.data: this is perf record's perf.data, not perf script's text of it: run perf script -i perf.data . call-graph dot")
+    string(REPLACE "|" ";" fields "${row}")
+    list(POP_FRONT fields input expected)
+    run_call_graph(dot ${input})
+    expect_one_line("${expected}")
+  endforeach()
+  # Cut inside its last sample: read up to it, with a word.
+  file(READ "${STACKS}/tree.txt" recording)
+  string(LENGTH "${recording}" length)
+  math(EXPR half "${length} / 2")
+  string(SUBSTRING "${recording}" 0 ${half} cut)
+  file(WRITE "${SCRATCH}/cut.txt" "${cut}")
+  run_call_graph(dot cut.txt)
+  if(NOT status EQUAL 0 OR NOT line MATCHES
+     "^call-graph: cut.txt: the text stops inside a sample at line [0-9]+: that sample, cut off, is left out$"
+     OR NOT out MATCHES "digraph")
+    message(FATAL_ERROR "call-graph dot cut.txt gave status ${status} and said\n${line}")
+  endif()
+
+elseif(CHECK STREQUAL "stacks-compare")
+  require_definitions(STACKS)
+  foreach(recording IN ITEMS tree.txt tree-events.txt)
+    file(COPY "${STACKS}/${recording}" DESTINATION "${SCRATCH}")
+  endforeach()
+  run_call_graph(dot --base tree-events.txt tree.txt)
+  if(NOT status EQUAL 0 OR NOT line MATCHES "^call-graph: tree-events.txt and tree.txt are recordings of different lengths: they are compared by their shares of the samples$"
+     OR NOT out MATCHES "Compared by shares of the samples: tree-events.txt, 43 samples, and"
+     OR NOT out MATCHES "\"main\" \\[label=\"main\\\\n[0-9.]+% → 88\\.24%")
+    message(FATAL_ERROR "call-graph dot --base gave status ${status}, said\n${line}\nand drew\n${out}")
+  endif()
+  run_call_graph(arcs --base tree.txt tree.txt)
+  expect_success("arcs --base of a recording against itself")
+  if(NOT out STREQUAL "")
+    message(FATAL_ERROR "a recording against itself lists\n${out}")
+  endif()
+  run_call_graph(arcs --exit-code --base tree-events.txt tree.txt)
+  if(NOT status EQUAL 1 OR NOT out MATCHES "(^|\n)__libc_start_call_main -> main [0-9]+ 75\n")
+    message(FATAL_ERROR "call-graph arcs --base gave status ${status} and\n${out}")
+  endif()
 
 elseif(CHECK STREQUAL "example-profile")
   require_definitions(EXAMPLE GPROF)

@@ -1,5 +1,5 @@
-// command_line.cpp: call-graph, which reads the call graph that gprof prints
-// and draws it, or lists its arcs.
+// command_line.cpp: call-graph, which reads the call graph that gprof prints,
+// or sampled stacks, and draws it, or lists its arcs.
 //
 //   call-graph dot  [-n|--node-threshold PCT] [-e|--edge-threshold PCT]
 //                   [--root NAME] [--leaf NAME] [-T dot|svg|png|pdf] [-o FILE]
@@ -64,11 +64,13 @@ constexpr std::string_view usage =
     "       call-graph --help | --version\n";
 
 constexpr std::string_view help =
-    "Reads the call graph that gprof prints (with -b or without) from GPROF-OUTPUT,\n"
-    "or from standard input, and draws it for Graphviz (dot) or lists its arcs,\n"
-    "\"caller -> callee count\", one a line (arcs). A function is drawn with its\n"
-    "total (with its callees) and self per cent of the program's time, or of its\n"
-    "calls when gprof sampled no time, and its calls; an arc with its calls.\n"
+    "Reads the call graph that gprof prints (with -b or without), or sampled stacks\n"
+    "(perf script's text of a recording of perf record -g, or folded stacks), from\n"
+    "PROFILE, or from standard input, and draws it for Graphviz (dot) or lists its\n"
+    "arcs, \"caller -> callee count\", one a line (arcs). A function is drawn with\n"
+    "its total (with its callees) and self per cent of the program's time, or of\n"
+    "its calls when gprof sampled no time, and its calls (its samples, for stacks);\n"
+    "an arc with its calls (its samples).\n"
     "\n"
     "  -n, --node-threshold PCT  draw the functions from PCT per cent (0.5)\n"
     "  -e, --edge-threshold PCT  draw the arcs from PCT per cent (0.1)\n"
@@ -82,8 +84,8 @@ constexpr std::string_view help =
     "  -o FILE                   write FILE, whole or not at all, not standard output\n"
     "  --functions LIST          draw only the functions of LIST, lines \"routine NAME\"\n"
     "                            and \"helper NAME\" (and \"program NAME\")\n"
-    "  --base BEFORE             draw the change from BEFORE, gprof's output of an\n"
-    "                            earlier run, to GPROF-OUTPUT; with arcs, list the\n"
+    "  --base BEFORE             draw the change from BEFORE, the profile of an\n"
+    "                            earlier run, to PROFILE; with arcs, list the\n"
     "                            arcs whose counts differ, \"caller -> callee BEFORE\n"
     "                            AFTER\"\n"
     "  --exit-code               with arcs --base, exit with 1 when some arc differs,\n"
@@ -389,6 +391,11 @@ std::pair<std::string, std::size_t> textOfTwoRuns(const Command &command) {
   const Profile after = profileOf(command.inputs, command.reading);
   const Profile before = earlier.get();
   const Comparison comparison = compare(before, after);
+  if (bySharesOfSamples(comparison) && before.total != after.total) {
+    std::cerr << "call-graph: " << *command.base << " and " << laterRun(command)
+              << " are recordings of different lengths: they are compared by their shares of "
+                 "the samples\n";
+  }
   if (runsOfOtherPrograms(comparison)) {
     std::cerr << "call-graph: " << *command.base << " and " << laterRun(command)
               << " share few of their functions: they look like profiles of two programs\n";

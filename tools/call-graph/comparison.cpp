@@ -314,6 +314,10 @@ double costIn(const Weights &weights, const std::vector<double> &shares,
   return position ? shares[*position] * weights.program / 100 : 0;
 }
 
+bool bySharesOfSamples(const Comparison &comparison) {
+  return comparison.before.exact && comparison.after.exact;
+}
+
 ComparedWeights weighComparison(const Comparison &comparison) {
   const bool byCalls = !(comparison.before.total > 0 && comparison.after.total > 0);
   // The earlier run is weighed on a thread of its own while this one weighs
@@ -322,6 +326,12 @@ ComparedWeights weighComparison(const Comparison &comparison) {
       std::launch::async, [&comparison, byCalls] { return weigh(comparison.before, byCalls); });
   Weights later = weigh(comparison.after, byCalls);
   ComparedWeights weights{earlier.get(), std::move(later), {}};
+  // Two recordings of stacks compare by their shares of the samples, whose
+  // numbers follow only how long each ran: each run's cost is 100.
+  if (bySharesOfSamples(comparison)) {
+    weights.before.program = 100;
+    weights.after.program = 100;
+  }
   const Weights &before = weights.before;
   const Weights &after = weights.after;
   Weights &merged = weights.merged;

@@ -56,6 +56,10 @@ struct ComparedWeights {
 
 ComparedWeights weighComparison(const Comparison &comparison);
 
+// Whether both runs are recordings of stacks, which compare by their shares
+// of the samples: a cost is then in per cent of its run's.
+bool bySharesOfSamples(const Comparison &comparison);
+
 // The cost of a function or an arc in a run, in seconds or calls: its weight
 // times the run's cost; 0 where the run lacks it.
 double costIn(const Weights &weights, const std::vector<double> &shares,

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <sstream>
 #include <string_view>
 #include <unordered_map>
@@ -220,12 +221,63 @@ std::string titled(const std::string &text, const View &view) {
   return joined;
 }
 
+// The samples of each function of a profile of stacks: those whose stack
+// holds it, once however deep its recursion.
+std::vector<std::uint64_t> samplesHolding(const Profile &profile) {
+  const Stacks &stacks = profile.stacks;
+  std::vector<std::uint64_t> samples(profile.functions.size(), 0);
+  std::vector<std::size_t> seenIn(profile.functions.size(), stacks.size());
+  for (std::size_t s = 0; s < stacks.size(); ++s) {
+    for (std::size_t i = stacks.starts[s]; i < stacks.starts[s + 1]; ++i) {
+      if (seenIn[stacks.frames[i]] != s) {
+        seenIn[stacks.frames[i]] = s;
+        samples[stacks.frames[i]] += stacks.samples[s];
+      }
+    }
+  }
+  return samples;
+}
+
+// "103 samples", or "1 sample".
+std::string samplesNamed(std::uint64_t samples) {
+  return std::to_string(samples) + (samples == 1 ? " sample" : " samples");
+}
+
+// The samples of a recording of stacks.
+std::uint64_t samplesOf(const Profile &profile) {
+  return std::accumulate(profile.stacks.samples.begin(), profile.stacks.samples.end(),
+                         std::uint64_t{0});
+}
+
+// The title of a picture of sampled stacks: the samples, their event and
+// programs, and what its figures are, every one of them measured.
+std::string stacksTitle(const Profile &profile, const View &view) {
+  const std::uint64_t samples = samplesOf(profile);
+  const bool byPeriods = profile.unit != "samples";
+  const bool throughUnknown = std::any_of(view.arcs.begin(), view.arcs.end(), [&](std::size_t a) {
+    return profile.arcs[a].throughUnknown;
+  });
+  return "Drawn from " + samplesNamed(samples) +
+         (byPeriods ? " of " + profile.unit + ", weighed by their periods" : "") +
+         (profile.program.empty() ? "" : " of " + profile.program) +
+         ". Every figure is measured from the stacks: a box gives its function's total (the "
+         "share of the samples whose stack holds it) and self (the share where it is the leaf), "
+         "and its samples; an arrow the samples where its caller stands right above its callee, "
+         "and their share." +
+         (throughUnknown ? " A dashed arrow passes through code without symbols; a box named "
+                           "for an object is the time spent in its code without symbols."
+                         : "");
+}
+
 // The graph's title, which says what its numbers are, which of them are
 // estimates (only those that the picture shows), and what it leaves out.
 std::string title(const Picture &picture) {
   const Profile &profile = picture.profile;
   const Weights &weights = picture.weights;
   const View &view = picture.view;
+  if (profile.exact) {
+    return titled(stacksTitle(profile, view), view);
+  }
   std::string text =
       weights.byCalls
           ? "Drawn by calls, as gprof sampled no time: each call costs one, and a function's "
@@ -262,11 +314,14 @@ std::string title(const Picture &picture) {
   return titled(text, view);
 }
 
-void writeNode(const Picture &picture, std::size_t f, std::ostream &out) {
+// A function's box; `samples` gives each function's samples, for a profile
+// of stacks.
+void writeNode(const Picture &picture, const std::vector<std::uint64_t> &samples, std::size_t f,
+               std::ostream &out) {
   const Weights &weights = picture.weights;
   const std::string &name = picture.view.names[f];
   const Function &function = picture.profile.functions[f];
-  const std::string calls = callsOf(function);
+  const std::string calls = picture.profile.exact ? samplesNamed(samples[f]) : callsOf(function);
   writeBoxName(name, out);
   out << percent("%.2f%% total", weights.total[f], weights.estimatedTotal[f]) << "\\n"
       << formatted("%.2f%% self", weights.self[f]) << (calls.empty() ? "" : "\\n" + calls)
@@ -279,11 +334,13 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
   const Profile &profile = picture.profile;
   const Weights &weights = picture.weights;
   const std::vector<std::string> &names = picture.view.names;
+  const std::vector<std::uint64_t> samples =
+      profile.exact ? samplesHolding(profile) : std::vector<std::uint64_t>{};
   // The functions of each cycle, drawn in its frame.
   std::vector<std::vector<std::size_t>> members(profile.cycles.size());
   for (const std::size_t f : picture.view.functions) {
     if (profile.functions[f].cycle == noCycle) {
-      writeNode(picture, f, out);
+      writeNode(picture, samples, f, out);
     } else {
       members[profile.functions[f].cycle].push_back(f);
     }
@@ -301,7 +358,7 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
         << name << "\\n"
         << formatted("%.2f%% total", weights.cycles[c]) << "\", shape=plaintext, style=\"\"];\n";
     for (const std::size_t f : members[c]) {
-      writeNode(picture, f, out);
+      writeNode(picture, samples, f, out);
     }
     out << "  }\n";
   }
@@ -314,7 +371,9 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
     out << "  " << quoted(names[arc.caller]) << " -> " << quoted(names[arc.callee]) << " [label=\""
         << arc.count << (shared ? "\\n" + percent("%.2f%%", share, weights.estimatedArc[a]) : "")
         << "\", penwidth=" << formatted("%.2f", 1 + 4 * share / 100) << ", color=\""
-        << onWhite(heatOf(share / 100)) << "\"];\n";
+        << onWhite(heatOf(share / 100)) << "\""
+        << (arc.throughUnknown ? R"(, style=dashed, tooltip="through code without symbols")" : "")
+        << "];\n";
   }
   out << "}\n";
 }
@@ -415,24 +474,29 @@ std::string callsNamed(const Function &function, double calls) {
                          : callCount(function) + (calls == 1 ? " call" : " calls");
 }
 
-// A cost in seconds, "~" before an estimate.
-std::string secondsOf(double cost, bool estimated) {
-  return (estimated ? "~" : "") + formatted("%.2f s", cost);
+// A box's cost in a run of a comparison: in seconds, "~" before an
+// estimate, or, of two recordings of stacks, its share of the samples,
+// "22.64%".
+std::string costInRun(const Comparison &comparison, double cost, bool estimated) {
+  return (estimated ? "~" : "") +
+         formatted(bySharesOfSamples(comparison) ? "%.2f%%" : "%.2f s", cost);
 }
 
 // The figures of a box of a function of one run alone: "only before: 0.03
-// s, 1 call", by calls without the seconds.
+// s, 1 call", by calls without the seconds, of stacks without the calls,
+// which they do not count.
 std::string figuresOfOneRun(const ComparedPicture &picture, const InBothRuns &runs) {
+  const Comparison &comparison = picture.comparison;
   const bool before = runs.before.has_value();
-  const Function &only = before ? picture.comparison.before.functions[*runs.before]
-                                : picture.comparison.after.functions[*runs.after];
-  const std::string seconds = picture.weights.merged.byCalls
-                                  ? ""
-                                  : secondsOf(before ? runs.costBefore : runs.costAfter,
-                                              before ? runs.estimatedBefore : runs.estimatedAfter) +
-                                        ", ";
-  return escaped(std::string(before ? "only before: " : "only after: ") + seconds +
-                 callsNamed(only, before ? runs.callsBefore : runs.callsAfter));
+  const Function &only =
+      before ? comparison.before.functions[*runs.before] : comparison.after.functions[*runs.after];
+  const std::string cost = costInRun(comparison, before ? runs.costBefore : runs.costAfter,
+                                     before ? runs.estimatedBefore : runs.estimatedAfter);
+  const std::string calls = callsNamed(only, before ? runs.callsBefore : runs.callsAfter);
+  return escaped(std::string(before ? "only before: " : "only after: ") +
+                 (picture.weights.merged.byCalls  ? calls
+                  : bySharesOfSamples(comparison) ? cost
+                                                  : cost + ", " + calls));
 }
 
 // The figures of a box of a comparison, as lines of its label in Graphviz's
@@ -455,8 +519,8 @@ std::string comparedFigures(const ComparedPicture &picture, const InBothRuns &ru
     return escaped(calls + (change.empty() ? "" : ", " + change));
   }
   const std::string change = changeOf(runs.costBefore, runs.costAfter);
-  return escaped(secondsOf(runs.costBefore, runs.estimatedBefore) + " \u2192 " +
-                 secondsOf(runs.costAfter, runs.estimatedAfter) +
+  return escaped(costInRun(comparison, runs.costBefore, runs.estimatedBefore) + " \u2192 " +
+                 costInRun(comparison, runs.costAfter, runs.estimatedAfter) +
                  (change.empty() ? "" : ", " + change)) +
          (before.calls || after.calls ? "\\n" + escaped(calls) : "");
 }
@@ -467,8 +531,13 @@ void writeComparedNode(const ComparedPicture &picture, std::size_t f, std::ostre
   writeBoxName(picture.view.names[f], out);
   // By time, a change of one sample or less of either run is none; calls
   // are counted exactly.
+  const Profile &before = picture.comparison.before;
+  const Profile &after = picture.comparison.after;
+  // (In per cent of a run, for recordings of stacks.)
   const double sample =
-      std::max(picture.comparison.before.resolution, picture.comparison.after.resolution);
+      bySharesOfSamples(picture.comparison)
+          ? 100 * std::max(before.resolution / before.total, after.resolution / after.total)
+          : std::max(before.resolution, after.resolution);
   const double strength =
       weights.merged.byCalls
           ? boxStrength(runs.callsBefore, runs.callsAfter, weights.merged.program, 0)
@@ -479,11 +548,26 @@ void writeComparedNode(const ComparedPicture &picture, std::size_t f, std::ostre
       << (runs.before && runs.after ? "" : R"(, style="rounded,filled,dashed")") << "];\n";
 }
 
+// The title of a comparison of two recordings of stacks: their samples, and
+// what the figures and colours are.
+std::string comparedStacksTitle(const ComparedPicture &picture) {
+  return "Compared by shares of the samples: " + picture.beforeName + ", " +
+         samplesNamed(samplesOf(picture.comparison.before)) + ", and " + picture.afterName + ", " +
+         samplesNamed(samplesOf(picture.comparison.after)) +
+         ". A box gives its function's total (the share of the samples whose stack holds it) in "
+         "both recordings and the change; an arrow its samples in both. Red is a larger share, "
+         "blue a smaller one, white unchanged, the stronger the more; a dashed box or arrow is "
+         "in one recording only.";
+}
+
 // The title of a comparison: both runs' costs and the whole change, what the
 // figures and colours are, and what was left out.
 std::string comparedTitle(const ComparedPicture &picture) {
   const ComparedWeights &weights = picture.weights;
   const bool byCalls = weights.merged.byCalls;
+  if (bySharesOfSamples(picture.comparison)) {
+    return titled(comparedStacksTitle(picture), picture.view);
+  }
   const auto cost = [&](double program) {
     return byCalls ? formatted("%.0f calls", program) : formatted("%.2f s", program);
   };

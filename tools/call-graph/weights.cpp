@@ -443,11 +443,36 @@ void weighThroughCycles(const Profile &profile, Weights &weights) {
   }
 }
 
+/* ================================ Exact =================================== */
+
+// The weights of a profile whose every figure is measured (sampled stacks):
+// its own per cents, and each arc's cost over the program's. Nothing is
+// estimated, held or made to flow: the figures agree as the samples do.
+Weights weighExactly(const Profile &profile) {
+  Weights weights = sizedFor(profile);
+  weights.program = profile.total;
+  for (std::size_t f = 0; f < profile.functions.size(); ++f) {
+    weights.total[f] = profile.functions[f].totalPercent.value_or(0);
+    weights.self[f] = profile.functions[f].selfPercent.value_or(0);
+  }
+  const double perCent = profile.total > 0 ? 100 / profile.total : 0;
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    weights.arcs[a] = profile.arcs[a].cost.value_or(0) * perCent;
+    // A call to itself is measured too: the samples where it stands right
+    // above itself.
+    weights.loopsBack[a] = false;
+  }
+  return weights;
+}
+
 }  // namespace
 
 /* ================================ Weights ================================= */
 
 Weights weigh(const Profile &profile, bool byCalls) {
+  if (profile.exact && !byCalls) {
+    return weighExactly(profile);
+  }
   const std::vector<double> calls = callsInto(profile);
   Weights weights = byCalls ? weighByCalls(profile) : weighByCost(profile, calls);
   holdWithinCallees(profile, weights);

@@ -42,7 +42,10 @@ struct Weights {
   std::vector<bool> estimatedArc;
 };
 
-// The weights of the profile: by calls, or by its costs. A box takes the
+// The weights of the profile: by calls, or by its costs. An exact profile
+// (sampled stacks) is weighed by its own figures alone, none estimated: a
+// box takes its per cents, an arc its cost's share of the program's, and a
+// function's call to itself its share too. Otherwise a box takes the
 // profile's own per cents (gprof's "% time" and its flat profile's self per
 // cent); an arc is a part of its callee's total in the callee's own measure
 // (its seconds over the callee's seconds, or over its cycle's for an arc
