@@ -10,6 +10,7 @@
 
 #include "adjacency.h"
 #include "function_names.h"
+#include "view_defaults.h"
 
 /* ================================= Choice ================================= */
 
@@ -250,9 +251,9 @@ void nameDrawn(const Profile &profile, View &view) {
 View chooseView(const Profile &profile, const Weights &weights, const ViewOptions &options) {
   const bool whole = options.list == nullptr;
   View view;
-  view.nodeThreshold = options.nodeThreshold.value_or(whole ? 0.5 : 0);
-  view.edgeThreshold = options.edgeThreshold.value_or(whole ? 0.1 : 0);
-  view.maxFunctions = options.maxFunctions.value_or(whole ? 80 : 0);
+  view.nodeThreshold = options.nodeThreshold.value_or(whole ? defaultNodeThreshold : 0);
+  view.edgeThreshold = options.edgeThreshold.value_or(whole ? defaultEdgeThreshold : 0);
+  view.maxFunctions = options.maxFunctions.value_or(whole ? defaultMaxFunctions : 0);
   const Scope scope = scopeOf(profile, options);
   const std::size_t functions = profile.functions.size();
   std::vector<bool> candidate(functions, false);

@@ -14,7 +14,7 @@
 #include "weights.h"
 
 // What to draw. The thresholds and the limit that are left out are those of
-// a whole program's picture (0.5, 0.1 and 80), and none for a list's.
+// a whole program's picture (view_defaults.h), and none for a list's.
 struct ViewOptions {
   // In per cent of the program's cost: a function is drawn from this total,
   // an arc from this weight.

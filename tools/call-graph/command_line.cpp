@@ -42,6 +42,7 @@
 #include "graphviz.h"
 #include "output_file.h"
 #include "profile_reader.h"
+#include "view_defaults.h"
 #include "weights.h"
 #ifdef _WIN32
 #include <io.h>
@@ -63,36 +64,45 @@ constexpr std::string_view usage =
     "                       [--] [PROFILE...]\n"
     "       call-graph --help | --version\n";
 
-constexpr std::string_view help =
-    "Reads the call graph that gprof prints (with -b or without), or sampled stacks\n"
-    "(perf script's text of a recording of perf record -g, or folded stacks), from\n"
-    "PROFILE, or from standard input, and draws it for Graphviz (dot) or lists its\n"
-    "arcs, \"caller -> callee count\", one a line (arcs). A function is drawn with\n"
-    "its total (with its callees) and self per cent of the program's time, or of\n"
-    "its calls when gprof sampled no time, and its calls (its samples, for stacks);\n"
-    "an arc with its calls (its samples).\n"
-    "\n"
-    "  -n, --node-threshold PCT  draw the functions from PCT per cent (0.5)\n"
-    "  -e, --edge-threshold PCT  draw the arcs from PCT per cent (0.1)\n"
-    "  -N, --max-functions N     draw the N heaviest functions at most (80), 0 for all\n"
-    "  --root NAME               draw only NAME and what it calls\n"
-    "  --leaf NAME               draw only NAME and what calls it\n"
-    "  --event EVENT             weigh by EVENT, of a profile that measures several\n"
-    "                            (its first when left out)\n"
-    "  -T FORMAT                 dot (the default), or svg, png, pdf as Graphviz's\n"
-    "                            dot program draws them\n"
-    "  -o FILE                   write FILE, whole or not at all, not standard output\n"
-    "  --functions LIST          draw only the functions of LIST, lines \"routine NAME\"\n"
-    "                            and \"helper NAME\" (and \"program NAME\")\n"
-    "  --base BEFORE             draw the change from BEFORE, the profile of an\n"
-    "                            earlier run, to PROFILE; with arcs, list the\n"
-    "                            arcs whose counts differ, \"caller -> callee BEFORE\n"
-    "                            AFTER\"\n"
-    "  --exit-code               with arcs --base, exit with 1 when some arc differs,\n"
-    "                            0 when none does, and 2 for trouble\n"
-    "  --help                    print this help and exit\n"
-    "  --version                 print the version and exit\n"
-    "  --                        end of the options\n";
+// The help, with the defaults that the build sets.
+std::string help() {
+  return std::string(
+             "Reads the call graph that gprof prints (with -b or without), or sampled stacks\n"
+             "(perf script's text of a recording of perf record -g, or folded stacks), from\n"
+             "PROFILE, or from standard input, and draws it for Graphviz (dot) or lists its\n"
+             "arcs, \"caller -> callee count\", one a line (arcs). A function is drawn with\n"
+             "its total (with its callees) and self per cent of the program's time, or of\n"
+             "its calls when gprof sampled no time, and its calls (its samples, for stacks);\n"
+             "an arc with its calls (its samples).\n"
+             "\n"
+             "  -n, --node-threshold PCT  draw the functions from PCT per cent (") +
+         std::string(defaultNodeThresholdText) +
+         ")\n"
+         "  -e, --edge-threshold PCT  draw the arcs from PCT per cent (" +
+         std::string(defaultEdgeThresholdText) +
+         ")\n"
+         "  -N, --max-functions N     draw the N heaviest functions at most (" +
+         std::string(defaultMaxFunctionsText) +
+         "), 0 for all\n"
+         "  --root NAME               draw only NAME and what it calls\n"
+         "  --leaf NAME               draw only NAME and what calls it\n"
+         "  --event EVENT             weigh by EVENT, of a profile that measures several\n"
+         "                            (its first when left out)\n"
+         "  -T FORMAT                 dot (the default), or svg, png, pdf as Graphviz's\n"
+         "                            dot program draws them\n"
+         "  -o FILE                   write FILE, whole or not at all, not standard output\n"
+         "  --functions LIST          draw only the functions of LIST, lines \"routine NAME\"\n"
+         "                            and \"helper NAME\" (and \"program NAME\")\n"
+         "  --base BEFORE             draw the change from BEFORE, the profile of an\n"
+         "                            earlier run, to PROFILE; with arcs, list the\n"
+         "                            arcs whose counts differ, \"caller -> callee BEFORE\n"
+         "                            AFTER\"\n"
+         "  --exit-code               with arcs --base, exit with 1 when some arc differs,\n"
+         "                            0 when none does, and 2 for trouble\n"
+         "  --help                    print this help and exit\n"
+         "  --version                 print the version and exit\n"
+         "  --                        end of the options\n";
+}
 
 struct Command {
   bool listsArcs = false;
@@ -251,7 +261,7 @@ std::optional<int> parse(int argc, char **argv, Command &command) {
       return misused(letter == '?' ? refusal(argv, startedAt)
                                    : "'" + refusedOption(argv, startedAt) + "' needs a value");
     } else if (letter == helpWanted || letter == versionWanted) {
-      return print(letter == helpWanted ? std::string(usage) + "\n" + std::string(help)
+      return print(letter == helpWanted ? std::string(usage) + "\n" + help()
                                         : "call-graph (racine) " RACINE_VERSION "\n");
     } else if (const std::optional<std::string> wrong =
                    takeOption(command, letter, value, spelled)) {
