@@ -90,4 +90,44 @@ void walkDepthFirst(const Adjacency &out, const Starts &starts, std::vector<Mark
   }
 }
 
+// The strongly connected component of each node of a graph, numbered from
+// 0: the nodes that lead to one another, each node alone in its own where
+// it is on no circuit. `out` groups the graph's arcs by their source,
+// `in` by their target; `source(a)` and `target(a)` are arc a's. Two walks
+// (Kosaraju's): of `out`, which leaves the nodes in an order; then of `in`
+// from the last node left back, where each walk from a node that no walk
+// has reached reaches its component alone.
+template <typename Source, typename Target>
+std::vector<std::size_t> stronglyConnectedComponents(const Adjacency &out, const Adjacency &in,
+                                                     Source source, Target target) {
+  const std::size_t nodes = out.size();
+  std::vector<std::size_t> order(nodes);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::vector<std::size_t> left;
+  left.reserve(nodes);
+  std::vector<Mark> marks(nodes, Mark::unseen);
+  walkDepthFirst(
+      out, order, marks, target, [](std::size_t /*arc*/, Mark /*mark*/) {},
+      [&](std::size_t node) { left.push_back(node); });
+  constexpr auto none = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> component(nodes, none);
+  std::size_t components = 0;
+  marks.assign(nodes, Mark::unseen);
+  // A node that the walk stands at with no component yet is where it
+  // started.
+  walkDepthFirst(
+      in, std::vector<std::size_t>(left.rbegin(), left.rend()), marks, source,
+      [&](std::size_t a, Mark mark) {
+        const std::size_t at = target(a);
+        component[at] = component[at] == none ? components++ : component[at];
+        if (mark == Mark::unseen) {
+          component[source(a)] = component[at];
+        }
+      },
+      [&](std::size_t node) {
+        component[node] = component[node] == none ? components++ : component[node];
+      });
+  return component;
+}
+
 #endif

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "gprof_text.h"
+#include "numbered_table.h"
 
 namespace {
 
@@ -33,17 +34,10 @@ class QuotedLine {
   QuotedLine(std::size_t number, std::string_view text) : number_(number), text_(text) {}
 
   // Throws ProfileError, saying that this line `fault` ("has no function
-  // name"), and quoting it: in part when it is long, and with control
-  // characters as '?', so that the message stays one line.
+  // name"), and quoting it.
   [[noreturn]] void fail(std::string_view fault) const {
-    constexpr std::size_t shownLength = 80;
-    std::string shown(text_.substr(0, shownLength));
-    std::replace_if(
-        shown.begin(), shown.end(),
-        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }, '?');
-    shown += text_.size() > shownLength ? "..." : "";
     throw ProfileError("line " + std::to_string(number_) + " of gprof's output " +
-                       std::string(fault) + ": \"" + shown + "\"");
+                       std::string(fault) + ": " + quoted(text_));
   }
 
   [[noreturn]] void failMalformed() const {
@@ -255,50 +249,14 @@ TableRow tableRow(const QuotedLine &line, std::string_view text) {
 
 /* ================================ Indices ================================= */
 
-// What each of gprof's indices stands for: a function, or a whole cycle, at
-// its position. gprof numbers its entries from 1, so that the first 2^20
-// have their places in a vector by number (a map alone took a tenth longer);
-// those beyond, a damaged file's, are kept in a map, so that no index makes
-// the reader hold more than it names.
-class IndexTable {
- public:
-  struct Entry {
-    bool wholeCycle;
-    std::size_t position;
-  };
-
-  // What an index stands for, and whether it was new.
-  struct Lookup {
-    Entry entry;
-    bool added;
-  };
-
-  // What `index` stands for, and whether it was new: then it stands for
-  // `fresh`.
-  Lookup entryOf(std::uint64_t index, Entry fresh) {
-    constexpr std::size_t nearIndices = std::size_t{1} << 20;
-    if (index >= nearIndices) {
-      const auto [found, added] = far_.try_emplace(index, fresh);
-      return {found->second, added};
-    }
-    // Under 2^20, the index fits a size_t of 32 bits too.
-    const auto near = static_cast<std::size_t>(index);
-    if (near >= near_.size()) {
-      near_.resize(std::min(std::max(2 * near_.size(), near + 1), nearIndices),
-                   Entry{false, unknown});
-    }
-    Entry &entry = near_[near];
-    const bool added = entry.position == unknown;
-    entry = added ? fresh : entry;
-    return {entry, added};
-  }
-
- private:
-  // The position of an index not seen yet.
-  static constexpr std::size_t unknown = static_cast<std::size_t>(-1);
-  std::vector<Entry> near_;
-  std::unordered_map<std::uint64_t, Entry> far_;
+// What one of gprof's indices stands for: a function, or a whole cycle, at
+// its position.
+struct IndexEntry {
+  bool wholeCycle = false;
+  std::size_t position = noPosition;
 };
+
+using IndexTable = NumberedTable<IndexEntry>;
 
 /* ================================= Blocks ================================= */
 
@@ -408,7 +366,7 @@ class BlockReader {
   std::size_t functionAt(const QuotedLine &line, const IndexedName &named) {
     const IndexTable::Lookup found =
         indices_.entryOf(named.index, {false, profile_.functions.size()});
-    const IndexTable::Entry &entry = found.entry;
+    const IndexEntry &entry = found.entry;
     if (found.added) {
       Function &function = profile_.functions.emplace_back();
       function.name = profile_.kept(named.name);

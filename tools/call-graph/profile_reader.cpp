@@ -4,8 +4,15 @@
 #include "profile_reader.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "callgrind_reader.h"
 #include "gmon_layout.h"
 #include "gprof_reader.h"
 #include "stacks_reader.h"
@@ -49,7 +56,33 @@ namespace {
 }
 
 // The forms of input that call-graph reads.
-enum class InputForm { gprof, perfScript, folded };
+enum class InputForm { gprof, callgrind, perfScript, folded };
+
+// Whether `head`, the first bytes of a text, are a callgrind profile's:
+// its first line says so ("# callgrind format", from valgrind 3.13 on), or
+// its header's lines, "key: value" lines, comments and empty lines, hold
+// an events: line, as every part of one does. (gprof's output starts with
+// lines of other shapes, "Flat profile:" or its call graph's title.)
+bool isCallgrind(std::string_view head) {
+  if (head.starts_with("# callgrind format")) {
+    return true;
+  }
+  for (std::size_t end = head.find('\n'); end != std::string_view::npos; end = head.find('\n')) {
+    const std::string_view line = trimmedEnd(head.substr(0, end));
+    head.remove_prefix(end + 1);
+    if (line.starts_with("events:")) {
+      return true;
+    }
+    const auto *const keyEnd =
+        std::find_if(line.begin(), line.end(), [](char c) { return c < 'a' || c > 'z'; });
+    const bool headerLine = line.empty() || line.front() == '#' ||
+                            (keyEnd != line.begin() && keyEnd != line.end() && *keyEnd == ':');
+    if (!headerLine) {
+      return false;
+    }
+  }
+  return false;
+}
 
 // The form of the input whose first bytes are `head`. Throws ProfileError
 // for input that no reader takes.
@@ -60,7 +93,13 @@ InputForm formOf(std::string_view head) {
   // No profile that call-graph reads holds a NUL; perf.data is known by its
   // magic however short.
   if (head.find('\0') != std::string_view::npos || head.starts_with("PERFILE2")) {
+    if (head.starts_with("# callgrind format")) {
+      throw ProfileError("starts as a callgrind profile but is not text, as one is");
+    }
     failNotText(head);
+  }
+  if (isCallgrind(head)) {
+    return InputForm::callgrind;
   }
   if (isPerfScriptText(head)) {
     return InputForm::perfScript;
@@ -85,10 +124,44 @@ std::string_view nameOf(InputForm form) {
       return "perf script's text";
     case InputForm::folded:
       return "folded stacks";
+    case InputForm::callgrind:
+      return "a callgrind profile";
     case InputForm::gprof:
       break;
   }
   return "gprof's output";
+}
+
+// Checks that `lines`, of an input after the first, are of the first's
+// form `form`.
+void requireForm(InputForm form, LineReader &lines, const ProfileInput &first) {
+  if (formOf(lines.head()) != form) {
+    throw ProfileError("this is not " + std::string(nameOf(form)) + ", as " + first.name + " is");
+  }
+}
+
+// The profile that callgrind's files `inputs` add up to, `first` read
+// already up to its head; what the reader says of each names it.
+Profile readCallgrind(const std::vector<ProfileInput> &inputs, LineReader &first,
+                      const ReadOptions &options) {
+  CallgrindReader reader(options.event);
+  std::vector<std::string> warnings;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    std::optional<LineReader> more;
+    LineReader &lines = i == 0 ? first : more.emplace(inputs[i].stream);
+    naming(inputs[i], [&] {
+      if (i > 0) {
+        requireForm(InputForm::callgrind, lines, inputs.front());
+      }
+      reader.read(lines);
+    });
+    const std::vector<std::string> said = reader.takeWarnings();
+    std::transform(said.begin(), said.end(), std::back_inserter(warnings),
+                   [&](const std::string &warning) { return inputs[i].name + ": " + warning; });
+  }
+  Profile profile = reader.profile();
+  profile.warnings = std::move(warnings);
+  return profile;
 }
 
 // The form of stacks of an input of stacks.
@@ -105,10 +178,7 @@ Profile readStacks(const std::vector<ProfileInput> &inputs, LineReader &first, I
   for (std::size_t i = 1; i < inputs.size(); ++i) {
     LineReader lines(inputs[i].stream);
     naming(inputs[i], [&] {
-      if (formOf(lines.head()) != form) {
-        throw ProfileError("this is not " + std::string(nameOf(form)) + ", as " +
-                           inputs.front().name + " is");
-      }
+      requireForm(form, lines, inputs.front());
       reader.read(lines, inputs[i].name);
     });
   }
@@ -121,6 +191,9 @@ Profile readProfile(const std::vector<ProfileInput> &inputs, const ReadOptions &
   const ProfileInput &first = inputs.front();
   LineReader lines(first.stream);
   const InputForm form = naming(first, [&] { return formOf(lines.head()); });
+  if (form == InputForm::callgrind) {
+    return readCallgrind(inputs, lines, options);
+  }
   if (form != InputForm::gprof) {
     return readStacks(inputs, lines, form, options);
   }
@@ -133,6 +206,11 @@ Profile readProfile(const std::vector<ProfileInput> &inputs, const ReadOptions &
 Profile readProfile(std::istream &in) {
   LineReader lines(in);
   const InputForm form = formOf(lines.head());
+  if (form == InputForm::callgrind) {
+    CallgrindReader reader(std::nullopt);
+    reader.read(lines);
+    return reader.profile();
+  }
   if (form != InputForm::gprof) {
     StacksReader reader(stacksFormOf(form), {});
     reader.read(lines, "the input");

@@ -173,4 +173,16 @@ inline bool allDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
 }
 
+// A line of a profile as an error message quotes it, in double quotes: in
+// part when it is long, and with control characters as '?', so that the
+// message stays one line.
+inline std::string quoted(std::string_view line) {
+  constexpr std::size_t shownLength = 80;
+  std::string shown(line.substr(0, shownLength));
+  std::replace_if(
+      shown.begin(), shown.end(),
+      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }, '?');
+  return '"' + shown + (line.size() > shownLength ? "...\"" : "\"");
+}
+
 #endif
