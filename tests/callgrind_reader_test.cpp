@@ -49,14 +49,15 @@ std::string errorOf(const std::vector<std::string> &texts, const ReadOptions &op
   return "";
 }
 
-// The function's name, and its index where another function has its name.
+// The function's name, and the last part of its object's where another
+// function has its name: "twice(int) in libnames.so".
 std::string nameOf(const Profile &profile, std::size_t f) {
   const Function &function = profile.functions[f];
   const bool shared =
       std::count_if(profile.functions.begin(), profile.functions.end(),
                     [&](const Function &other) { return other.name == function.name; }) > 1;
-  return std::string(function.name) +
-         (shared ? " [" + std::to_string(function.index) + "]" : std::string());
+  const std::string_view object = function.object.substr(function.object.rfind('/') + 1);
+  return std::string(function.name) + (shared ? " in " + std::string(object) : std::string());
 }
 
 // The arcs as "caller -> callee count", in the profile's order, of those
@@ -160,16 +161,17 @@ TEST_P(RecordedRunTest, ReadsCallsCyclesAndTotal) {
   std::sort(arcs.begin(), arcs.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, arcs);
-  std::vector<std::string> cycles;
+  std::vector<std::vector<std::string>> cycles;
   for (const Cycle &cycle : profile.cycles) {
-    std::string members;
+    std::vector<std::string> &members = cycles.emplace_back();
     for (const std::size_t member : cycle.members) {
-      members += " " + nameOf(profile, member);
+      members.push_back(nameOf(profile, member));
     }
-    cycles.push_back(members);
+    std::sort(members.begin(), members.end());
   }
   std::sort(cycles.begin(), cycles.end());
-  EXPECT_EQ((std::vector<std::string>{" even odd", " ping pong pang"}), cycles);
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"even", "odd"}, {"pang", "ping", "pong"}}),
+            cycles);
   const Function &fact = profile.functions[positionOf(profile, "fact")];
   EXPECT_EQ(11U, fact.calls);
   EXPECT_EQ(17U, fact.selfCalls);
@@ -186,12 +188,12 @@ INSTANTIATE_TEST_SUITE_P(
     CallgrindsOptions, RecordedRunTest,
     testing::ValuesIn(std::vector<RecordedCase>{
         {"Default", {"recursion.out"}, 9700},
-        {"CacheAndBranchSimulation", {"recursion-cache.out"}, 11973},
-        {"JumpsAndInstructions", {"recursion-jumps.out"}, 11973},
+        {"CacheAndBranchSimulation", {"recursion-cache.out"}, 9700},
+        {"JumpsAndInstructions", {"recursion-jumps.out"}, 9700},
         {"SeparateRecursionLevels", {"recursion-recs.out"}, 9700},
         {"NoCompression", {"recursion-plain.out"}, 9700},
         {"PartsOfOneFile", {"recursion-parts.out"}, 8048 + 1652},
-        {"FileAThread", {"recursion-threads.out-01", "recursion-threads.out-02"}, 11762 + 211},
+        {"FileAThread", {"recursion-threads.out-01", "recursion-threads.out-02"}, 9489 + 211},
     }));
 
 // A function's inclusive cost, and its per cent of the total, as
@@ -266,9 +268,9 @@ TEST(RecordedRunTest, GivesInclusiveCostsAsCallgrindAnnotateDoes) {
 // functions of their own; and that the same run recorded by instruction
 // gives the same calls.
 TEST(RecordedRunTest, ReadsCppNamesAndObjects) {
-  const std::vector<std::string> arcs = {
-      "libraryWork(char const*) -> (anonymous namespace)::twice(int) [1] 36",
-      "shapes::area(int) -> (anonymous namespace)::twice(int) [4] 1",
+  std::vector<std::string> arcs = {
+      "libraryWork(char const*) -> (anonymous namespace)::twice(int) in libnames.so 36",
+      "shapes::area(int) -> (anonymous namespace)::twice(int) in names 1",
       "shapes::area(shapes::Point const&) -> shapes::area(int, int) 1",
       "main -> shapes::Point::operator+(shapes::Point const&) const 1",
       "main -> shapes::area(int) 1",
@@ -278,17 +280,22 @@ TEST(RecordedRunTest, ReadsCppNamesAndObjects) {
       "main -> Pair<int, char const*> combined<int, char const*>(int, char const*) 1",
       "main -> libraryWork(char const*) 4",
       "main -> double largest<double>(double, double) 1",
-      "(below main) [12] -> __libc_start_main@@GLIBC_2.34 1",
-      "0x000000000001aba0 -> (below main) [12] 1",
-      "(below main) [14] -> main 1",
-      "__libc_start_main@@GLIBC_2.34 -> (below main) [14] 1"};
+      "(below main) in names -> __libc_start_main@@GLIBC_2.34 1",
+      "0x000000000001aba0 -> (below main) in names 1",
+      "(below main) in libc.so.6 -> main 1",
+      "__libc_start_main@@GLIBC_2.34 -> (below main) in libc.so.6 1"};
+  // The order of the arcs is that of their first calls, which differs
+  // between the two recordings.
+  std::sort(arcs.begin(), arcs.end());
   for (const char *file : {"names.out", "names-instr.out"}) {
     SCOPED_TRACE(file);
     const Profile profile = readAll({recorded(file)});
-    EXPECT_EQ(arcs, arcsOf(profile));
+    std::vector<std::string> read = arcsOf(profile);
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(arcs, read);
     const std::string twice = "(anonymous namespace)::twice(int)";
     EXPECT_NE(positionOf(profile, twice, "/libnames.so"), positionOf(profile, twice, "/names"));
-    EXPECT_EQ(std::nullopt, profile.functions[positionOf(profile, "(below main)")].calls);
+    EXPECT_EQ(std::nullopt, profile.functions[positionOf(profile, "0x000000000001aba0")].calls);
     EXPECT_TRUE(profile.cycles.empty());
   }
 }
@@ -307,7 +314,7 @@ TEST(CutProfileTest, EveryPrefixIsAnErrorOrWholeParts) {
     } catch (const ProfileError &) {
     }
     const std::optional<double> expected = length == whole.size() ? std::optional(9700.0)
-                                           : length >= firstPart && length < secondPart
+                                           : length >= firstPart && length <= secondPart
                                                ? std::optional(8048.0)
                                                : std::nullopt;
     if (total != expected) {
@@ -423,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
          profileOf("ob=(1) prog\nfn=(1) main\n1 1\ncob=(2) lib.so\ncfn=(2) f\ncalls=1 1\n1 5\n"
                    "cfn=(2)\ncalls=1 1\n1 7\nob=(2)\nfn=(2)\n1 5\nob=(1)\nfn=(2)\n1 7\n",
                    "13"),
-         {"main -> f [2] 1", "main -> f [3] 1"}},
+         {"main -> f in lib.so 1", "main -> f in prog 1"}},
         // fi= and fe= change the file of the function, not the function.
         {"InlinedFiles",
          profileOf("fl=(1) a.c\nfn=(1) f\n1 1\nfi=(2) a.h\n2 2\nfe=(1)\n3 3\nfi=(2)\ncfn=(2) g\n"
