@@ -390,6 +390,35 @@ std::string textOfOneRun(const Command &command) {
   return std::move(out).str();
 }
 
+// What a profile's costs measure, for the message that two differ: "gprof's
+// sampled time", "callgrind's Ir", "sampled stacks".
+std::string measureOf(const Profile &profile) {
+  switch (profile.format) {
+    case ProfileFormat::callgrind:
+      return "callgrind's " + profile.unit;
+    case ProfileFormat::stacks:
+      return "sampled stacks";
+    case ProfileFormat::gprof:
+      break;
+  }
+  return "gprof's sampled time";
+}
+
+// Throws where callgrind's run is compared with a run that measures another
+// thing (gprof's time, sampled stacks, another of callgrind's events), which
+// no change between them could mean. (Samples of time, gprof's or stacks',
+// compare as shares.)
+void refuseToCompareMeasures(const Profile &before, const Profile &after, const Command &command) {
+  const std::string measures[] = {measureOf(before), measureOf(after)};
+  const bool callgrind =
+      before.format == ProfileFormat::callgrind || after.format == ProfileFormat::callgrind;
+  if (callgrind && measures[0] != measures[1]) {
+    throw std::runtime_error(*command.base + " and " + laterRun(command) +
+                             " measure different things, " + measures[0] + " and " + measures[1] +
+                             ": call-graph compares two runs of one measure");
+  }
+}
+
 // The text that the command asks for, of two runs: the picture of the
 // change, or the arcs that changed; and how many arcs changed. The earlier
 // run is read on a thread of its own while this one reads the later: one
@@ -400,6 +429,7 @@ std::pair<std::string, std::size_t> textOfTwoRuns(const Command &command) {
       std::launch::async, [&command] { return profileOf({*command.base}, command.reading); });
   const Profile after = profileOf(command.inputs, command.reading);
   const Profile before = earlier.get();
+  refuseToCompareMeasures(before, after, command);
   const Comparison comparison = compare(before, after);
   if (bySharesOfSamples(comparison) && before.total != after.total) {
     std::cerr << "call-graph: " << *command.base << " and " << laterRun(command)

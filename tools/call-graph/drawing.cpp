@@ -40,6 +40,23 @@ std::string formatted(const char *format, double value) {
   return text;
 }
 
+// A whole number with its thousands grouped by commas, "24,625,602,164".
+std::string grouped(double value) {
+  std::string digits = formatted("%.0f", value);
+  const std::size_t first = digits.front() == '-' ? 1 : 0;
+  for (std::size_t at = digits.size(); at > first + 3;) {
+    at -= 3;
+    digits.insert(at, 1, ',');
+  }
+  return digits;
+}
+
+// A cost in the profile's unit: gprof's seconds to the hundredth, "1.07 s";
+// a count of an event whole, "24,625,602,164 Ir".
+std::string costNamed(double cost, const std::string &unit) {
+  return unit == "s" ? formatted("%.2f s", cost) : grouped(cost) + " " + unit;
+}
+
 // A function's calls, "24" or "3+5" (5 from itself), or "no count" where the
 // profile gives none (gprof, of a function that it names only as a caller).
 std::string callCount(const Function &function) {
@@ -269,6 +286,47 @@ std::string stacksTitle(const Profile &profile, const View &view) {
                          : "");
 }
 
+// What the title says of a profile's measured costs: gprof's seconds, or
+// callgrind's event, with its program and total.
+std::string measuredTitle(const Profile &profile, const Weights &weights) {
+  if (profile.format == ProfileFormat::callgrind) {
+    return "Drawn by " + profile.unit + ": " +
+           (profile.program.empty() ? "" : profile.program + ", ") +
+           costNamed(weights.program, profile.unit) +
+           " that callgrind counted. A box gives its function's total (its own cost and its "
+           "callees' for it) and self cost in per cent of the program's, and its calls; an arrow "
+           "its calls and the share of the cost that they carry; a dashed frame a cycle, with "
+           "its total.";
+  }
+  return "Drawn by time: the " + formatted("%.2f", weights.program) +
+         " s that gprof sampled. A box gives its function's total (its own time and its "
+         "callees' for it) and self time in per cent of the program's, and its calls; an arrow "
+         "its calls and the share of the time that they carry; a dashed frame a cycle, with its "
+         "total.";
+}
+
+// What the title says of the estimates that the picture shows: inside
+// cycles, which neither gprof nor callgrind measures, and arrows held
+// within their boxes (or, of gprof, that it gives 0.00 s).
+std::string estimatesNote(const Profile &profile, bool inCycles, bool arcs) {
+  const bool callgrind = profile.format == ProfileFormat::callgrind;
+  std::string note = " ~ marks an estimate:";
+  note += inCycles ? std::string(callgrind ? " callgrind measures the calls into a cycle, not "
+                                             "those inside it,"
+                                           : " gprof measures a cycle as a whole,") +
+                         " and its inside is weighed by the cost that flows in along the calls "
+                         "into it and on along its own calls" +
+                         (arcs ? ";" : ".")
+                   : "";
+  const std::string heldWithin = "carries more than its caller and its callee have.";
+  note += !arcs       ? ""
+          : callgrind ? " no arrow " + heldWithin
+                      : " an arrow that gprof gives 0.00 s carries its share of its callee's "
+                        "calls, and none " +
+                            heldWithin;
+  return note;
+}
+
 // The graph's title, which says what its numbers are, which of them are
 // estimates (only those that the picture shows), and what it leaves out.
 std::string title(const Picture &picture) {
@@ -285,11 +343,7 @@ std::string title(const Picture &picture) {
             "(with its callees') and self cost in per cent of the program's " +
                 formatted("%.0f", weights.program) +
                 " calls, and its calls; an arrow its calls; a dashed frame a cycle, with its total."
-          : "Drawn by time: the " + formatted("%.2f", weights.program) +
-                " s that gprof sampled. A box gives its function's total (its own time and its "
-                "callees' for it) and self time in per cent of the program's, and its calls; an "
-                "arrow its calls and the share of the time that they carry; a dashed frame a "
-                "cycle, with its total.";
+          : measuredTitle(profile, weights);
   const bool estimatedInCycles =
       std::any_of(view.functions.begin(), view.functions.end(),
                   [&](std::size_t f) { return weights.estimatedTotal[f]; });
@@ -301,15 +355,7 @@ std::string title(const Picture &picture) {
                (cycle == noCycle || cycle != profile.functions[arc.callee].cycle);
       });
   if (estimatedInCycles || estimatedArcs) {
-    text += " ~ marks an estimate:";
-    text += estimatedInCycles ? " gprof measures a cycle as a whole, and its inside is weighed by "
-                                "the cost that flows in along the calls into it and on along its "
-                                "own calls" +
-                                    std::string(estimatedArcs ? ";" : ".")
-                              : "";
-    text += estimatedArcs ? " an arrow that gprof gives 0.00 s carries its share of its callee's "
-                            "calls, and none carries more than its caller and its callee have."
-                          : "";
+    text += estimatesNote(profile, estimatedInCycles, estimatedArcs);
   }
   return titled(text, view);
 }
@@ -474,12 +520,13 @@ std::string callsNamed(const Function &function, double calls) {
                          : callCount(function) + (calls == 1 ? " call" : " calls");
 }
 
-// A box's cost in a run of a comparison: in seconds, "~" before an
-// estimate, or, of two recordings of stacks, its share of the samples,
-// "22.64%".
+// A box's cost in a run of a comparison: in the runs' unit (seconds, or
+// callgrind's event), "~" before an estimate, or, of two recordings of
+// stacks, its share of the samples, "22.64%".
 std::string costInRun(const Comparison &comparison, double cost, bool estimated) {
-  return (estimated ? "~" : "") +
-         formatted(bySharesOfSamples(comparison) ? "%.2f%%" : "%.2f s", cost);
+  return (estimated ? "~" : "") + (bySharesOfSamples(comparison)
+                                       ? formatted("%.2f%%", cost)
+                                       : costNamed(cost, comparison.after.unit));
 }
 
 // The figures of a box of a function of one run alone: "only before: 0.03
@@ -568,18 +615,21 @@ std::string comparedTitle(const ComparedPicture &picture) {
   if (bySharesOfSamples(picture.comparison)) {
     return titled(comparedStacksTitle(picture), picture.view);
   }
+  const std::string &unit = picture.comparison.after.unit;
   const auto cost = [&](double program) {
-    return byCalls ? formatted("%.0f calls", program) : formatted("%.2f s", program);
+    return byCalls ? formatted("%.0f calls", program) : costNamed(program, unit);
   };
   const std::string change = changeOf(weights.before.program, weights.after.program);
   const std::string text =
-      std::string(byCalls ? "Compared by calls, as a run sampled no time: "
-                          : "Compared by time: ") +
+      std::string(byCalls       ? "Compared by calls, as a run sampled no time: "
+                  : unit == "s" ? "Compared by time: "
+                                : "Compared by " + unit + ": ") +
       picture.beforeName + ", " + cost(weights.before.program) + ", and " + picture.afterName +
       ", " + cost(weights.after.program) + (change.empty() ? "" : ": " + change) + ". " +
       (byCalls ? "A box gives its function's calls in both runs, and the change; "
-               : "A box gives its function's total time (its own and its callees' for it) in both "
-                 "runs and the change, and its calls in both; ") +
+               : "A box gives its function's total " + std::string(unit == "s" ? "time" : unit) +
+                     " (its own and its callees' for it) in both runs and the change, and its "
+                     "calls in both; ") +
       "an arrow its calls in both. Red is slower or called more, blue faster or called less, "
       "white unchanged, the stronger the more; a dashed box or arrow is in one run only.";
   return titled(text, picture.view);

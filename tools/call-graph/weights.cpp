@@ -238,7 +238,11 @@ void holdWithin(const std::vector<std::size_t> &arcs, double room, Weights &weig
     (weights.estimatedArc[a] ? estimated : measured) += weights.arcs[a];
   }
   room = std::max(0.0, room);
-  if (measured + estimated <= room) {
+  // Shares worked out from exact costs (callgrind's) may add up to their
+  // room and a rounding error more: that is no excess, and leaves them
+  // measured.
+  constexpr double roundingError = 1e-9;
+  if (measured + estimated <= room * (1 + roundingError)) {
     return;
   }
   const double keptOfMeasured = measured > room ? room / measured : 1;
