@@ -16,6 +16,7 @@
 
 #include "gprof_output.h"
 #include "profile_reader.h"
+#include "weights.h"
 
 namespace {
 
@@ -206,8 +207,9 @@ struct Inclusive {
 };
 
 // Tests that each function's total, outside recursion, is its inclusive
-// cost as callgrind_annotate --inclusive=yes prints it, and so is its per
-// cent (to the 0.1 point), for the first event and for another one.
+// cost as callgrind_annotate --inclusive=yes prints it, and so are its per
+// cent and the total that its box is drawn with (to the 0.1 point), for the
+// first event and for another one.
 TEST(RecordedRunTest, GivesInclusiveCostsAsCallgrindAnnotateDoes) {
   const struct {
     std::string file;
@@ -223,6 +225,8 @@ TEST(RecordedRunTest, GivesInclusiveCostsAsCallgrindAnnotateDoes) {
         {"fact", "recursion", 1071, 11.04},
         {"worker", "recursion", 211, 2.18},
         {"pthread_create@@GLIBC_2.34", "libc.so.6", 3520, 36.29},
+        {"_dl_allocate_tls", "ld-linux-x86-64.so.2", 2101, 21.66},
+        {"calloc", "libc.so.6", 1861, 19.19},
         {"__libc_start_main@@GLIBC_2.34", "libc.so.6", 9489, 97.82}}},
       {"recursion-cache.out",
        "Dr",
@@ -248,15 +252,18 @@ TEST(RecordedRunTest, GivesInclusiveCostsAsCallgrindAnnotateDoes) {
   for (const auto &run : runs) {
     SCOPED_TRACE(run.file);
     const Profile profile = readAll({recorded(run.file)}, {run.event});
+    const Weights weights = weigh(profile);
     EXPECT_EQ(run.event.value_or("Ir"), profile.unit);
     EXPECT_EQ(run.total, profile.total);
     for (const Inclusive &expected : run.functions) {
       SCOPED_TRACE(expected.function);
-      const Function &function =
-          profile.functions[positionOf(profile, expected.function, "/" + expected.object)];
+      const std::size_t f = positionOf(profile, expected.function, "/" + expected.object);
+      const Function &function = profile.functions[f];
       EXPECT_EQ(expected.cost, function.self + function.children);
       ASSERT_TRUE(function.totalPercent);
       EXPECT_NEAR(expected.percent, *function.totalPercent, 0.1);
+      EXPECT_NEAR(expected.percent, weights.total[f], 0.1);
+      EXPECT_FALSE(weights.estimatedTotal[f]);
       EXPECT_NEAR(100 * function.self / profile.total, function.selfPercent.value_or(-1), 1e-9);
     }
   }

@@ -73,6 +73,10 @@
 #   stacks-compare       two recordings compared by their shares (--base), as a
 #                        picture, with a word that their lengths differ, and
 #                        as the arcs whose samples differ
+#   callgrind            callgrind's profiles of tests/callgrind/recursion.c:
+#                        the picture's title, hot path and cycles, --event,
+#                        the arcs, --base against another recording and
+#                        against gprof's output, and a file cut off
 #   example-profile      the example program's real profile, in gprof's
 #                        default output (explanations included): its arcs
 #                        with the counts worked out by hand, its cycle drawn
@@ -987,6 +991,66 @@ elseif(CHECK STREQUAL "stacks-compare")
   if(NOT status EQUAL 1 OR NOT out MATCHES "(^|\n)__libc_start_call_main -> main [0-9]+ 75\n")
     message(FATAL_ERROR "call-graph arcs --base gave status ${status} and\n${out}")
   endif()
+elseif(CHECK STREQUAL "callgrind")
+  get_filename_component(fixtures "${FIXTURE}/../../callgrind" ABSOLUTE)
+  foreach(run IN ITEMS recursion.out recursion-cache.out recursion-recs.out)
+    file(COPY "${fixtures}/${run}" DESTINATION "${SCRATCH}")
+  endforeach()
+  # The picture: its program, event and total, the hot path from main, and
+  # the two cycles that the calls make, each in its frame.
+  run_call_graph(dot recursion.out)
+  expect_success("dot of a callgrind profile")
+  if(NOT out MATCHES "Drawn by Ir: \./recursion, 9,700 Ir that callgrind counted")
+    message(FATAL_ERROR "call-graph dot draws no title of callgrind's Ir:\n${out}")
+  endif()
+  expect_drawn("${out}" main>even main>odd main>fact fact>burn even>odd odd>even main>ping
+    ping>pong main>pthread_create@@GLIBC_2.34)
+  string(REGEX MATCHALL "subgraph \"cluster_" frames "${out}")
+  list(LENGTH frames frame_count)
+  if(NOT frame_count EQUAL 2)
+    message(FATAL_ERROR "call-graph dot drew ${frame_count} cycles, not 2:\n${out}")
+  endif()
+  # Another event by its name; one that the file has not, with its events.
+  run_call_graph(dot --event Dr recursion-cache.out)
+  expect_success("dot --event Dr")
+  if(NOT out MATCHES "Drawn by Dr: \./recursion, 2,551 Dr")
+    message(FATAL_ERROR "call-graph dot --event Dr draws no title of Dr:\n${out}")
+  endif()
+  run_call_graph(dot --event Cycles recursion-cache.out)
+  string(CONCAT no_event "recursion-cache\\.out: has no event Cycles; its events: "
+    "Ir Dr Dw I1mr D1mr D1mw ILmr DLmr DLmw Bc Bcm Bi Bim")
+  expect_one_line("${no_event}")
+  # The arcs with callgrind's counts, recursion included.
+  run_call_graph(arcs recursion.out)
+  expect_success("arcs of a callgrind profile")
+  foreach(arc IN ITEMS "main -> fact 10" "fact -> fact 17" "even -> odd 22" "pang -> ping 3")
+    if(NOT out MATCHES "(^|\n)${arc}\n")
+      message(FATAL_ERROR "call-graph arcs lists no ${arc}:\n${out}")
+    endif()
+  endforeach()
+  # Two runs of one program compared: its recursion levels are one function
+  # in both, whatever --separate-recs; and against gprof's time, one line.
+  run_call_graph(arcs --exit-code --base recursion.out recursion-recs.out)
+  if(NOT status EQUAL 0 OR NOT out STREQUAL "" OR NOT line STREQUAL "")
+    message(FATAL_ERROR "call-graph arcs --base of one run's two recordings gave status "
+      "${status} and\n${out}\n${line}")
+  endif()
+  run_call_graph(dot --base recursion.out recursion-cache.out)
+  expect_success("dot --base of two callgrind profiles")
+  if(NOT out MATCHES "Compared by Ir: recursion\\.out, 9,700 Ir, and recursion-cache\\.out, 9,700 Ir")
+    message(FATAL_ERROR "call-graph dot --base draws no title of Ir:\n${out}")
+  endif()
+  file(WRITE "${SCRATCH}/gprof.txt" "${gprof_output}")
+  run_call_graph(dot --base gprof.txt recursion.out)
+  string(CONCAT different "gprof\\.txt and recursion\\.out measure different things, "
+    "gprof's sampled time and callgrind's Ir: call-graph compares two runs of one measure")
+  expect_one_line("${different}")
+  # A file cut off: one line naming it and the line.
+  file(READ "${SCRATCH}/recursion.out" whole)
+  string(SUBSTRING "${whole}" 0 5000 cut)
+  file(WRITE "${SCRATCH}/cut.out" "${cut}")
+  run_call_graph(dot cut.out)
+  expect_one_line("cut\\.out: the callgrind profile ends in the middle of line [0-9]+: it was cut off")
 
 elseif(CHECK STREQUAL "example-profile")
   require_definitions(EXAMPLE GPROF)
