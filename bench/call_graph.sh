@@ -15,7 +15,7 @@
 # against awk splitting it into fields, and fails when it takes more than
 # one and a half times as long; its memory follows the distinct frames and
 # stacks, not the size of the text.
-# A ratio over its goal is measured again before it fails (see check_ratio).
+# A ratio over its goal is measured again before it fails (see timing.sh).
 #
 #   bench/call_graph.sh [build folder] [functions]   (default: build/bench, 220000)
 set -euo pipefail
@@ -23,13 +23,8 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build/bench}
 functions=${2:-220000}
-cmake --preset bench -B "$build" >/dev/null
-cmake --build "$build" --target call-graph >/dev/null
-call_graph=$build/tools/call-graph/call-graph
-if command -v mawk >/dev/null; then awk=mawk; else awk=awk; fi
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+source bench/timing.sh
+build_call_graph "$build"
 
 # gprof -b's output for a program of $1 functions: function i is called by
 # i/2, and calls 2i and 2i+1, each arc listed in both blocks as gprof lists
@@ -109,46 +104,12 @@ synthetic_stacks() {
     }'
 }
 
-# The best of seven runs' wall-clock times, in microseconds, of the command
-# that the array named $1 holds and of the one that $2 holds, as "FIRST
-# SECOND". Their runs alternate, so that both meet the same load of the
-# machine.
-best_microseconds() {
-  local -n first=$1 second=$2
-  local best_first='' best_second='' run
-  for run in 1 2 3 4 5 6 7; do
-    best_first=$(fastest "$best_first" "${first[@]}")
-    best_second=$(fastest "$best_second" "${second[@]}")
-  done
-  echo "$best_first $best_second"
-}
-
 # What is timed, against what.
 splitting=("$awk" '{n += NF} END {print n}' "$scratch/graph.txt")
 listing=("$call_graph" arcs "$scratch/graph.txt")
 drawing=("$call_graph" dot "$scratch/graph.txt")
 drawing_cycle=("$call_graph" dot "$scratch/cycle.txt")
 comparing=("$call_graph" dot --base "$scratch/graph.txt" "$scratch/later.txt")
-
-# The lesser of $1 (empty for none) and the microseconds that the command
-# after it takes; a command that fails stops the benchmark.
-fastest() {
-  local best=$1 start elapsed
-  shift
-  start=${EPOCHREALTIME/./}
-  "$@" >/dev/null || { echo "call_graph.sh: $* failed" >&2; return 1; }
-  elapsed=$((${EPOCHREALTIME/./} - start))
-  if [[ -z $best ]] || ((elapsed < best)); then best=$elapsed; fi
-  echo "$best"
-}
-
-# Microseconds $1 as seconds, to the millisecond.
-seconds() { printf '%d.%03d s' $(($1 / 1000000)) $(($1 / 1000 % 1000)); }
-
-# The peak resident memory of a command, in KiB.
-peak_kib() {
-  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
-}
 
 synthetic "$functions" full >"$scratch/graph.txt"
 synthetic "$functions" lean >"$scratch/lean.txt"
@@ -166,25 +127,6 @@ for file in graph lean half; do
   printf '  peak memory on %-10s %6d KiB for %d MB\n' "$file.txt" \
     "$(peak_kib "$call_graph" arcs "$scratch/$file.txt")" $(($(stat -c %s "$scratch/$file.txt") / 1000000))
 done
-
-# Times the command of the array named $2 against that of $3 as
-# best_microseconds does, prints both times, labelled $4 and $5, and their
-# ratio, and fails, saying $6, when the ratio is over $1 thousandths. This
-# machine's speed moves from moment to moment: a ratio over its goal is
-# measured again, twice at most, and only three over it fail.
-check_ratio() {
-  local goal=$1 attempt first second per_mille
-  for attempt in 1 2 3; do
-    read -r first second < <(best_microseconds "$2" "$3")
-    per_mille=$((1000 * second / first))
-    printf '  %-34s  %s\n  %-34s  %s\n' "$4" "$(seconds "$first")" "$5" "$(seconds "$second")"
-    printf '  the ratio: %d.%03d (goal: at most %d.%03d)\n' $((per_mille / 1000)) $((per_mille % 1000)) \
-      $((goal / 1000)) $((goal % 1000))
-    ((per_mille > goal)) || return 0
-  done
-  echo "call_graph.sh: $6" >&2
-  exit 1
-}
 
 # The picture of the graph, and of the graph as one cycle, with the default
 # thresholds and limit.
