@@ -685,8 +685,7 @@ INSTANTIATE_TEST_SUITE_P(
          "a: the callgrind profile ends in the middle of line 4: it was cut off"},
         {"Empty", "", "a: is empty, which no profile is"},
         {"Binary", std::string("# callgrind format\n\0\0\x01", 22),
-         "a: this is not text, as gprof's output is: run gprof PROGRAM gmon.out | call-graph "
-         "dot"},
+         "a: starts as a callgrind profile but is not text, as one is"},
     }));
 
 // Tests that a NUL in a name, beyond the first bytes by which the file's

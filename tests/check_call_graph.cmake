@@ -58,7 +58,8 @@
 #                        that --exit-code gives: 0 for no change, 1 for a
 #                        change, 2 for trouble
 #   examples             the README's and call-graph(1)'s examples, run on the
-#                        example program as a user would type them
+#                        example program as a user would type them; those of
+#                        callgrind where VALGRIND is given and SANITIZED is not
 #   stacks               the recordings of sampled stacks (STACKS, their folder),
 #                        as perf script printed them and folded: the hot path
 #                        from main drawn with its exact totals, code without
@@ -1122,10 +1123,16 @@ elseif(CHECK STREQUAL "examples")
       string(REGEX REPLACE "^\\$ " "" example "${example}")
       string(REGEX REPLACE "  +#.*$" "" example "${example}")
       string(REGEX REPLACE " +$" "" example "${example}")
-      if(NOT example MATCHES "^(\\./prog|gprof|call-graph|dot|cp)( |$)")
+      if(NOT example MATCHES "^(\\./prog|gprof|call-graph|dot|cp|valgrind)( |$)")
+        continue()
+      endif()
+      # callgrind's examples need valgrind, which cannot run a program built
+      # with the sanitizers.
+      if(example MATCHES "valgrind|callgrind\\.out|cache\\.out" AND (NOT VALGRIND OR SANITIZED))
         continue()
       endif()
       string(REGEX REPLACE "^\\./prog" "\"${EXAMPLE}\" 2" example "${example}")
+      string(REGEX REPLACE " \\./prog$" " \"${EXAMPLE}\" 2" example "${example}")
       string(REPLACE " prog " " \"${EXAMPLE}\" " example "${example}")
       string(APPEND script "${example}\n")
       math(EXPR run "${run} + 1")
