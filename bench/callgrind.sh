@@ -16,15 +16,8 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build/bench}
 functions=${2:-110000}
-cmake --preset bench -B "$build" >/dev/null
-cmake --build "$build" --target call-graph >/dev/null
-call_graph=$build/tools/call-graph/call-graph
-if command -v mawk >/dev/null; then awk=mawk; else awk=awk; fi
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
 source bench/timing.sh
+build_call_graph "$build"
 
 # callgrind's profile of a program of $1 functions, each of $2 blocks of
 # cost lines by line ("+1 3 1 0", "* 2"), with compressed names as

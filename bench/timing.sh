@@ -1,6 +1,21 @@
+# shellcheck shell=bash
 # timing.sh: the timing of bench/'s scripts, which source it: the best of
 # several runs of two commands taken in turn, their ratio against a goal,
-# and a command's peak memory. A failure names the script that sourced it.
+# and a command's peak memory; and call-graph built for them. A failure
+# names the script that sourced it.
+
+# Builds call-graph as the benchmarks time it, in the build folder $1, and
+# sets `call_graph`, the program; `awk`, mawk (Debian's default awk) where it
+# is installed, else the system's; and `scratch`, a folder removed at the
+# script's exit.
+build_call_graph() {
+  cmake --preset bench -B "$1" >/dev/null
+  cmake --build "$1" --target call-graph >/dev/null
+  call_graph=$1/tools/call-graph/call-graph
+  if command -v mawk >/dev/null; then awk=mawk; else awk=awk; fi
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+}
 
 # The best of seven runs' wall-clock times, in microseconds, of the command
 # that the array named $1 holds and of the one that $2 holds, as "FIRST

@@ -298,7 +298,8 @@ class CallgrindTotals {
   Profile profile();
 
  private:
-  using PairMap = std::pmr::unordered_map<std::pair<std::size_t, std::size_t>, std::size_t, PairHash>;
+  using PairMap =
+      std::pmr::unordered_map<std::pair<std::size_t, std::size_t>, std::size_t, PairHash>;
 
   // The names of one kind, each once, and their positions by their text.
   struct Names {
