@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -73,7 +74,8 @@ std::vector<std::string> arcsOf(const Profile &profile,
     const std::string caller = nameOf(profile, arc.caller);
     const std::string callee = nameOf(profile, arc.callee);
     if (listed(caller) && listed(callee)) {
-      arcs.push_back(caller + " -> " + callee + " " + std::to_string(arc.count));
+      arcs.push_back(caller);
+      arcs.back().append(" -> ").append(callee).append(" ").append(std::to_string(arc.count));
     }
   }
   return arcs;
@@ -130,6 +132,21 @@ const std::vector<std::string> recursionArcs = {
 
 /* ----------------------------- Recorded runs ------------------------------ */
 
+// The members of each of the profile's cycles by name, in the order of
+// their names, and the cycles in the order of their members.
+std::vector<std::vector<std::string>> cyclesOf(const Profile &profile) {
+  std::vector<std::vector<std::string>> cycles;
+  for (const Cycle &cycle : profile.cycles) {
+    std::vector<std::string> members(cycle.members.size());
+    std::transform(cycle.members.begin(), cycle.members.end(), members.begin(),
+                   [&](std::size_t member) { return nameOf(profile, member); });
+    std::sort(members.begin(), members.end());
+    cycles.push_back(std::move(members));
+  }
+  std::sort(cycles.begin(), cycles.end());
+  return cycles;
+}
+
 // A recorded profile of recursion.c, one file or several, and its total.
 struct RecordedCase {
   std::string name;
@@ -141,20 +158,29 @@ std::ostream &operator<<(std::ostream &out, const RecordedCase &c) { return out 
 
 class RecordedRunTest : public testing::TestWithParam<RecordedCase> {};
 
+// Checks that the profile is callgrind's of recursion.c, by instructions,
+// read without a warning, and that its total is `total`, its functions'
+// own costs added up.
+void expectRecursionRun(const Profile &profile, double total) {
+  EXPECT_EQ(ProfileFormat::callgrind, profile.format);
+  EXPECT_EQ("Ir", profile.unit);
+  EXPECT_EQ("./recursion", profile.program);
+  EXPECT_EQ(total, profile.total);
+  EXPECT_TRUE(profile.warnings.empty());
+  EXPECT_EQ(total, std::accumulate(
+                       profile.functions.begin(), profile.functions.end(), 0.0,
+                       [](double sum, const Function &function) { return sum + function.self; }));
+}
+
 // Tests that the profile that callgrind records under each of its options
 // gives the program's calls with their counts, its recursion levels as one
 // function calling itself, its two cycles, and its total, summed over
 // parts and files.
 TEST_P(RecordedRunTest, ReadsCallsCyclesAndTotal) {
-  std::vector<std::string> texts;
-  for (const std::string &file : GetParam().files) {
-    texts.push_back(recorded(file));
-  }
+  std::vector<std::string> texts(GetParam().files.size());
+  std::transform(GetParam().files.begin(), GetParam().files.end(), texts.begin(), recorded);
   const Profile profile = readAll(texts);
-  EXPECT_EQ(ProfileFormat::callgrind, profile.format);
-  EXPECT_EQ("Ir", profile.unit);
-  EXPECT_EQ("./recursion", profile.program);
-  EXPECT_EQ(GetParam().total, profile.total);
+  expectRecursionRun(profile, GetParam().total);
   std::vector<std::string> arcs = arcsOf(profile, recursionFunctions);
   std::vector<std::string> expected = recursionArcs;
   // The order of the arcs is that of their first calls, which differs
@@ -162,27 +188,12 @@ TEST_P(RecordedRunTest, ReadsCallsCyclesAndTotal) {
   std::sort(arcs.begin(), arcs.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, arcs);
-  std::vector<std::vector<std::string>> cycles;
-  for (const Cycle &cycle : profile.cycles) {
-    std::vector<std::string> &members = cycles.emplace_back();
-    for (const std::size_t member : cycle.members) {
-      members.push_back(nameOf(profile, member));
-    }
-    std::sort(members.begin(), members.end());
-  }
-  std::sort(cycles.begin(), cycles.end());
   EXPECT_EQ((std::vector<std::vector<std::string>>{{"even", "odd"}, {"pang", "ping", "pong"}}),
-            cycles);
+            cyclesOf(profile));
   const Function &fact = profile.functions[positionOf(profile, "fact")];
   EXPECT_EQ(11U, fact.calls);
   EXPECT_EQ(17U, fact.selfCalls);
   EXPECT_EQ(noCycle, fact.cycle);
-  EXPECT_TRUE(profile.warnings.empty());
-  double self = 0;
-  for (const Function &function : profile.functions) {
-    self += function.self;
-  }
-  EXPECT_EQ(profile.total, self);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,6 +216,20 @@ struct Inclusive {
   double cost;
   double percent;
 };
+
+// Checks that the function's total and self, in the profile and as its box
+// is drawn, are what callgrind_annotate gives: its total measured, not
+// estimated.
+void expectInclusive(const Inclusive &expected, const Profile &profile, const Weights &weights) {
+  SCOPED_TRACE(expected.function);
+  const std::size_t f = positionOf(profile, expected.function, "/" + expected.object);
+  const Function &function = profile.functions[f];
+  EXPECT_EQ(expected.cost, function.self + function.children);
+  EXPECT_NEAR(expected.percent, function.totalPercent.value_or(-1), 0.1);
+  EXPECT_NEAR(expected.percent, weights.total[f], 0.1);
+  EXPECT_FALSE(weights.estimatedTotal[f]);
+  EXPECT_NEAR(100 * function.self / profile.total, function.selfPercent.value_or(-1), 1e-9);
+}
 
 // Tests that each function's total, outside recursion, is its inclusive
 // cost as callgrind_annotate --inclusive=yes prints it, and so are its per
@@ -256,15 +281,7 @@ TEST(RecordedRunTest, GivesInclusiveCostsAsCallgrindAnnotateDoes) {
     EXPECT_EQ(run.event.value_or("Ir"), profile.unit);
     EXPECT_EQ(run.total, profile.total);
     for (const Inclusive &expected : run.functions) {
-      SCOPED_TRACE(expected.function);
-      const std::size_t f = positionOf(profile, expected.function, "/" + expected.object);
-      const Function &function = profile.functions[f];
-      EXPECT_EQ(expected.cost, function.self + function.children);
-      ASSERT_TRUE(function.totalPercent);
-      EXPECT_NEAR(expected.percent, *function.totalPercent, 0.1);
-      EXPECT_NEAR(expected.percent, weights.total[f], 0.1);
-      EXPECT_FALSE(weights.estimatedTotal[f]);
-      EXPECT_NEAR(100 * function.self / profile.total, function.selfPercent.value_or(-1), 1e-9);
+      expectInclusive(expected, profile, weights);
     }
   }
 }
@@ -297,9 +314,9 @@ TEST(RecordedRunTest, ReadsCppNamesAndObjects) {
   for (const char *file : {"names.out", "names-instr.out"}) {
     SCOPED_TRACE(file);
     const Profile profile = readAll({recorded(file)});
-    std::vector<std::string> read = arcsOf(profile);
-    std::sort(read.begin(), read.end());
-    EXPECT_EQ(arcs, read);
+    std::vector<std::string> found = arcsOf(profile);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(arcs, found);
     const std::string twice = "(anonymous namespace)::twice(int)";
     EXPECT_NE(positionOf(profile, twice, "/libnames.so"), positionOf(profile, twice, "/names"));
     EXPECT_EQ(std::nullopt, profile.functions[positionOf(profile, "0x000000000001aba0")].calls);
@@ -559,10 +576,9 @@ TEST(CycleTest, FindsCyclesWithTheirTotals) {
       "cycle 1: 1+6 calls, self 20 children 14, members a b c\n"
       "cycle 2: 2+2 calls, self 10 children 0, members e f\n",
       summary(profile));
-  std::vector<std::optional<double>> costs;
-  for (const Arc &arc : profile.arcs) {
-    costs.push_back(arc.cost);
-  }
+  std::vector<std::optional<double>> costs(profile.arcs.size());
+  std::transform(profile.arcs.begin(), profile.arcs.end(), costs.begin(),
+                 [](const Arc &arc) { return arc.cost; });
   EXPECT_EQ((std::vector<std::optional<double>>{34, 6, std::nullopt, std::nullopt, 10, std::nullopt,
                                                 4, 8, std::nullopt, std::nullopt}),
             costs);

@@ -11,6 +11,7 @@
 #include "callgrind_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -201,7 +202,7 @@ class CallgrindTotals {
   // The position of the name `text` among those of its kind, kept once:
   // a function's without its level of recursion.
   std::size_t positionOf(NameKind kind, std::string_view text) {
-    Names &names = names_[static_cast<std::size_t>(kind)];
+    Names &names = names_.at(static_cast<std::size_t>(kind));
     if (kind == NameKind::function) {
       text = withoutRecursionLevel(text);
     }
@@ -344,7 +345,7 @@ class CallgrindTotals {
   // sixteenth of the time of `call-graph arcs` on bench/callgrind.sh's
   // profile).
   std::pmr::monotonic_buffer_resource nodes_;
-  Names names_[3]{Names(&nodes_), Names(&nodes_), Names(&nodes_)};
+  std::array<Names, 3> names_{Names(&nodes_), Names(&nodes_), Names(&nodes_)};
   PairMap functionByKey_{&nodes_};
   std::vector<LastFunction> lastOfName_;
   PairMap arcByKey_{&nodes_};
@@ -477,6 +478,7 @@ class FileReader {
  private:
   // A calls= line, waiting for its cost line.
   struct Call {
+    // cppcheck-suppress unusedStructMember ; the error of a call without its cost line quotes it
     QuotedLine line;
     std::size_t callee;
     std::uint64_t count;
@@ -484,7 +486,7 @@ class FileReader {
 
   // Reads a line "key=..." or "key: ...".
   void readKeyLine(const QuotedLine &line, std::string_view text) {
-    const std::size_t keyEnd = static_cast<std::size_t>(
+    const auto keyEnd = static_cast<std::size_t>(
         std::find_if(text.begin(), text.end(), [](char c) { return c < 'a' || c > 'z'; }) -
         text.begin());
     if (keyEnd == 0 || keyEnd == text.size() || (text[keyEnd] != '=' && text[keyEnd] != ':')) {
@@ -575,16 +577,16 @@ class FileReader {
   // The cost of the event read among the costs that end a line, of which
   // those left out are 0.
   std::uint64_t eventCost(const QuotedLine &line, Fields &fields) const {
-    std::uint64_t cost = 0;
+    std::uint64_t chosen = 0;
     std::size_t column = 0;
     for (; !fields.empty(); ++column) {
       const std::uint64_t value = fields.number();
-      cost = column == column_ ? value : cost;
+      chosen = column == column_ ? value : chosen;
     }
     if (column > events_) {
       line.fail("has more costs than its part has events");
     }
-    return cost;
+    return chosen;
   }
 
   // A header line, "key: value", which `value` ends, without its blanks at
@@ -702,7 +704,7 @@ class FileReader {
     if (name.find('\0') != std::string_view::npos) {
       line.fail("names a name that is not text");
     }
-    NumberedTable<IdEntry> &ids = ids_[static_cast<std::size_t>(kind)];
+    NumberedTable<IdEntry> &ids = ids_.at(static_cast<std::size_t>(kind));
     if (name.empty()) {
       const IdEntry *entry = id ? ids.find(*id) : nullptr;
       if (entry == nullptr) {
@@ -719,7 +721,7 @@ class FileReader {
 
   CallgrindTotals &totals_;
   LineReader &lines_;
-  NumberedTable<IdEntry> ids_[3];
+  std::array<NumberedTable<IdEntry>, 3> ids_;
   Place place_ = Place::header;
   bool anyPart_ = false;
   // The current part's positions, its number of events, and the column
