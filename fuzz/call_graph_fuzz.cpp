@@ -1,8 +1,8 @@
 // call_graph_fuzz.cpp: a libFuzzer target for call-graph's readers of
-// gprof's call graph and of sampled stacks. Any input is read, and when it
-// reads, weighed, chosen from and drawn as a whole program and as a list of
-// its own functions; the readers must neither crash nor report an error on
-// more than one line of printable text.
+// gprof's call graph, of callgrind's profiles and of sampled stacks. Any
+// input is read, and when it reads, weighed, chosen from and drawn as a whole
+// program and as a list of its own functions; the readers must neither crash
+// nor report an error on more than one line of printable text.
 
 #include <algorithm>
 #include <cstddef>

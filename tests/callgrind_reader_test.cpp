@@ -677,6 +677,12 @@ INSTANTIATE_TEST_SUITE_P(
          "\"fn=main\""},
         {"NoEventNamed", "# callgrind format\nevents:\n",
          "a: line 2 of the callgrind profile names no event: \"events:\""},
+        {"EventOfControlCharacters", "# callgrind format\nevents: Ir\x01\xff Dr\n",
+         "a: line 2 of the callgrind profile names an event by other than letters and digits: "
+         "\"events: Ir?\xff Dr\""},
+        {"EventOfPunctuation", "# callgrind format\nevents: Ir D-r\n",
+         "a: line 2 of the callgrind profile names an event by other than letters and digits: "
+         "\"events: Ir D-r\""},
         {"UnknownPosition", profileOf("", "0", "positions: byte\nevents: Ir\n"),
          "a: line 8 of the callgrind profile names a position that the format has not: "
          "\"positions: byte\""},

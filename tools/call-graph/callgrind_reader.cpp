@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -632,6 +633,14 @@ class FileReader {
     std::vector<std::string_view> events;
     for (std::string_view rest = value; !rest.empty();) {
       events.push_back(nextField(rest));
+      // The format names an event by letters and digits, a letter first,
+      // which the message that lists the events can show as they are.
+      const std::string_view event = events.back();
+      if (!std::isalpha(static_cast<unsigned char>(event.front())) ||
+          !std::all_of(event.begin(), event.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+        line.fail("names an event by other than letters and digits");
+      }
     }
     if (events.empty()) {
       line.fail("names no event");
