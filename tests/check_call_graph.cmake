@@ -1021,6 +1021,9 @@ elseif(CHECK STREQUAL "callgrind")
   string(CONCAT no_event "recursion-cache\\.out: has no event Cycles; its events: "
     "Ir Dr Dw I1mr D1mr D1mw ILmr DLmr DLmw Bc Bcm Bi Bim")
   expect_one_line("${no_event}")
+  # A root that the profile names not, with the names nearest it.
+  run_call_graph(dot --root fac recursion.out)
+  expect_one_line("recursion\\.out: callgrind's profile names no function fac; it names fact")
   # The arcs with callgrind's counts, recursion included.
   run_call_graph(arcs recursion.out)
   expect_success("arcs of a callgrind profile")

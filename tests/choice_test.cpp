@@ -290,6 +290,13 @@ TEST(ListedRefusalTest, RefusesMangledAndForeignProfiles) {
       "gprof's output names none of the listed functions but main: it is another program's "
       "profile",
       refusal([&] { listedView(foreign, list); }));
+  // callgrind's profile, whose mangled name holds control characters.
+  std::istringstream callgrind(
+      std::string("events: Ir\nfn=main\n1 1\ncfn=_Z1f\x01v\ncalls=1 1\n1 1\ntotals: 2\n"));
+  EXPECT_EQ(
+      "callgrind's profile names functions in their mangled form (as _Z1f?v): run valgrind "
+      "without --demangle=no",
+      refusal([&] { listedView(readProfile(callgrind), list); }));
 }
 
 // Tests that a list names its program, and that a line that is none of its

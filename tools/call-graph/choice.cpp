@@ -10,6 +10,7 @@
 
 #include "adjacency.h"
 #include "function_names.h"
+#include "text_lines.h"
 #include "view_defaults.h"
 
 /* ================================= Choice ================================= */
@@ -45,6 +46,11 @@ std::vector<bool> reached(const Profile &profile, const std::vector<bool> &named
   return seen;
 }
 
+// What the profile was read from, as a message names it.
+std::string readFrom(const Profile &profile) {
+  return profile.format == ProfileFormat::callgrind ? "callgrind's profile" : "gprof's output";
+}
+
 // Per function, whether one of `wanted` names it, by gprof's name or a
 // picture's. Throws ProfileError for a name that names none.
 std::vector<bool> namedBy(const std::vector<std::string> &wanted, const Profile &profile) {
@@ -53,10 +59,11 @@ std::vector<bool> namedBy(const std::vector<std::string> &wanted, const Profile 
   for (const std::string &name : wanted) {
     const std::vector<std::size_t> found = byName.named(name);
     if (found.empty()) {
-      std::string message = "gprof's output names no function " + name.substr(0, 200);
+      std::string message =
+          readFrom(profile) + " names no function " + printable(name.substr(0, 200));
       const std::vector<std::string> nearest = byName.nearest(name, 3);
       for (std::size_t i = 0; i < nearest.size(); ++i) {
-        message += (i == 0 ? "; it names " : ", ") + nearest[i].substr(0, 200);
+        message += (i == 0 ? "; it names " : ", ") + printable(nearest[i].substr(0, 200));
       }
       throw ProfileError(message);
     }
@@ -144,12 +151,14 @@ View listedView(const Profile &profile, const FunctionList &list, const Scope &s
         profile.functions.begin(), profile.functions.end(), [](const Function &function) {
           return function.name.starts_with("_Z") || function.name.starts_with("__Z");
         });
-    throw ProfileError(mangled != profile.functions.end()
-                           ? "gprof's output names functions in their mangled form (as " +
-                                 std::string(mangled->name.substr(0, 60)) +
-                                 "): run gprof without --no-demangle"
-                           : "gprof's output names none of the listed functions but main: it is "
-                             "another program's profile");
+    const bool callgrind = profile.format == ProfileFormat::callgrind;
+    throw ProfileError(
+        readFrom(profile) +
+        (mangled != profile.functions.end()
+             ? " names functions in their mangled form (as " +
+                   printable(mangled->name.substr(0, 60)) + "): run " +
+                   (callgrind ? "valgrind without --demangle=no" : "gprof without --no-demangle")
+             : " names none of the listed functions but main: it is another program's profile"));
   }
   std::stable_sort(view.functions.begin(), view.functions.end(),
                    [&](std::size_t a, std::size_t b) { return rankOf[a] < rankOf[b]; });

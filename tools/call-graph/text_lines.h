@@ -173,16 +173,22 @@ inline bool allDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
 }
 
-// A line of a profile as an error message quotes it, in double quotes: in
-// part when it is long, and with control characters as '?', so that the
-// message stays one line.
-inline std::string quoted(std::string_view line) {
-  constexpr std::size_t shownLength = 80;
-  std::string shown(line.substr(0, shownLength));
+// Text of a profile as a message shows it: its control characters as '?',
+// so that the message stays one line.
+inline std::string printable(std::string_view text) {
+  std::string shown(text);
   std::replace_if(
       shown.begin(), shown.end(),
       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7f'; }, '?');
-  return '"' + shown + (line.size() > shownLength ? "...\"" : "\"");
+  return shown;
+}
+
+// A line of a profile as an error message quotes it, in double quotes,
+// printable, in part when it is long.
+inline std::string quoted(std::string_view line) {
+  constexpr std::size_t shownLength = 80;
+  return '"' + printable(line.substr(0, shownLength)) +
+         (line.size() > shownLength ? "...\"" : "\"");
 }
 
 #endif
