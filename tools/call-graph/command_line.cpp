@@ -67,11 +67,12 @@ constexpr std::string_view usage =
 // The help, with the defaults that the build sets.
 std::string help() {
   return std::string(
-             "Reads the call graph that gprof prints (with -b or without), or sampled stacks\n"
-             "(perf script's text of a recording of perf record -g, or folded stacks), from\n"
-             "PROFILE, or from standard input, and draws it for Graphviz (dot) or lists its\n"
-             "arcs, \"caller -> callee count\", one a line (arcs). A function is drawn with\n"
-             "its total (with its callees) and self per cent of the program's time, or of\n"
+             "Reads the call graph that gprof prints (with -b or without), valgrind's\n"
+             "callgrind profiles of one run, or sampled stacks (perf script's text of a\n"
+             "recording of perf record -g, or folded stacks), from PROFILE, or from standard\n"
+             "input, and draws it for Graphviz (dot) or lists its arcs, \"caller -> callee\n"
+             "count\", one a line (arcs). A function is drawn with its total (with its\n"
+             "callees) and self per cent of the program's time or callgrind's event, or of\n"
              "its calls when gprof sampled no time, and its calls (its samples, for stacks);\n"
              "an arc with its calls (its samples).\n"
              "\n"
