@@ -736,6 +736,10 @@ TEST(MalformedProfileTest, NamesTheEventsAndTheFileOfAnotherForm) {
             errorOf({cacheRun, recorded("recursion.out")}, {"Dr"}));
   EXPECT_EQ("b: is not a callgrind profile, as a is", errorOf({cacheRun, fixture("linux.txt")}));
   EXPECT_EQ("b: is empty, which no profile is", errorOf({cacheRun, ""}));
+  // A long list of events is shown in part.
+  const std::string many = "events: " + std::string(300, 'A') + " Ir\nfn=f\n1 1\ntotals: 1\n";
+  EXPECT_EQ("a: has no event Cycles; its events: " + std::string(199, 'A') + "...",
+            errorOf({many}, {"Cycles"}));
 }
 
 }  // namespace

@@ -266,11 +266,16 @@ class CallgrindTotals {
     }
     const auto found = std::find(events.begin(), events.end(), *event_);
     if (found == events.end()) {
+      // The message stays a line: a long list, or a long name, in part.
+      constexpr std::size_t shownLength = 200;
       std::string listed;
       for (const std::string_view event : events) {
-        listed += " " + std::string(event);
+        listed.append(" ").append(event);
       }
-      throw ProfileError("has no event " + *event_ + "; its events:" + listed);
+      const auto shown = [](const std::string &text) {
+        return text.size() > shownLength ? text.substr(0, shownLength) + "..." : text;
+      };
+      throw ProfileError("has no event " + shown(*event_) + "; its events:" + shown(listed));
     }
     profile_.unit = *event_;
     return static_cast<std::size_t>(found - events.begin());
