@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,21 @@ TEST(WeighTest, ByTimeFollowsTheTimeThroughACycle) {
   EXPECT_EQ((std::map<std::string, bool>{
                 {"main", false}, {"e", true}, {"m", true}, {"i", true}, {"out", false}}),
             estimated);
+}
+
+// Tests that a cycle whose calls inside count none, as callgrind writes
+// calls=0, passes its cost on in equal parts: a keeps its 3 of 11 and
+// passes the rest to b, which keeps its 4 and sends 3 out to c.
+TEST(WeighTest, ByCostPassesTheCostAlongCallsThatCountNone) {
+  std::istringstream in(
+      "events: Ir\nfn=main\n1 1\ncfn=a\ncalls=1 1\n1 10\nfn=a\n1 3\ncfn=b\ncalls=0 1\n1 7\n"
+      "fn=b\n1 4\ncfn=a\ncalls=0 1\n1 3\ncfn=c\ncalls=0 1\n1 3\nfn=c\n1 3\ntotals: 11\n");
+  const Profile profile = readProfile(in);
+  const Weights weights = weigh(profile);
+  expectNear({{"main", 100}, {"a", 1000.0 / 11}, {"b", 700.0 / 11}, {"c", 300.0 / 11}},
+             totals(profile, weights));
+  expectNear({{"main->a", 1000.0 / 11}, {"a->b", 700.0 / 11}, {"b->a", 0}, {"b->c", 300.0 / 11}},
+             arcWeights(profile, weights));
 }
 
 // Tests that gprof's per cents, not its seconds rounded to 10 ms, weigh a

@@ -388,17 +388,23 @@ class CycleFlow {
       const double through = inflow_[member] + received_[member];
       const double passed = std::max(0.0, through - kept_[member]);
       const double askedBeyond = asks_[member] - kept_[member];
+      // What the arcs forward ask for shares the cost out; where they ask
+      // for nothing, their calls do, and where they count none (callgrind
+      // writes calls=0), each takes an equal part.
       double forwardCalls = 0;
+      double forwardArcs = 0;
       for (std::size_t i = out_.starts[member]; i < out_.starts[member + 1]; ++i) {
         const std::size_t a = out_.arcs[i];
         forwardCalls += back_[a] ? 0 : static_cast<double>(profile_.arcs[a].count);
+        forwardArcs += back_[a] ? 0 : 1;
       }
       for (std::size_t i = out_.starts[member]; i < out_.starts[member + 1]; ++i) {
         const std::size_t a = out_.arcs[i];
         if (!back_[a]) {
-          flow_[a] = passed * (askedBeyond > 0
-                                   ? askedAlong(a) / askedBeyond
-                                   : static_cast<double>(profile_.arcs[a].count) / forwardCalls);
+          const double count = static_cast<double>(profile_.arcs[a].count);
+          flow_[a] = passed * (askedBeyond > 0    ? askedAlong(a) / askedBeyond
+                               : forwardCalls > 0 ? count / forwardCalls
+                                                  : 1 / forwardArcs);
           received_[profile_.arcs[a].callee] += flow_[a];
         }
       }
