@@ -168,6 +168,15 @@ TEST(ChooseViewNamesTest, FindsEitherNameOrSaysThereIsNone) {
   options.roots = {"RACINE"};
   EXPECT_EQ("gprof's output names no function RACINE; it names racineCarre, racineCarreTab",
             refusal([&] { chooseView(profile, weights, options); }));
+  // Long names, and names with control characters, shown printable and in
+  // part, on a short line.
+  const std::string longName = "f\x01" + std::string(100, 'x');
+  std::istringstream in("events: Ir\nfn=" + longName + "\n1 1\ntotals: 1\n");
+  const Profile callgrind = readProfile(in);
+  options.roots = {longName.substr(0, 90)};
+  EXPECT_EQ("callgrind's profile names no function f?" + std::string(78, 'x') + "...; it names f?" +
+                std::string(78, 'x') + "...",
+            refusal([&] { chooseView(callgrind, weigh(callgrind), options); }));
 }
 
 // Tests that a picture of nothing says why: a profile of no function, a

@@ -51,6 +51,13 @@ std::string readFrom(const Profile &profile) {
   return profile.format == ProfileFormat::callgrind ? "callgrind's profile" : "gprof's output";
 }
 
+// A name as a message shows it, printable, in part when it is long, so
+// that a message of four names stays a short line.
+std::string shownName(std::string_view name) {
+  constexpr std::size_t shownLength = 80;
+  return printable(name.substr(0, shownLength)) + (name.size() > shownLength ? "..." : "");
+}
+
 // Per function, whether one of `wanted` names it, by gprof's name or a
 // picture's. Throws ProfileError for a name that names none.
 std::vector<bool> namedBy(const std::vector<std::string> &wanted, const Profile &profile) {
@@ -59,11 +66,10 @@ std::vector<bool> namedBy(const std::vector<std::string> &wanted, const Profile 
   for (const std::string &name : wanted) {
     const std::vector<std::size_t> found = byName.named(name);
     if (found.empty()) {
-      std::string message =
-          readFrom(profile) + " names no function " + printable(name.substr(0, 200));
+      std::string message = readFrom(profile) + " names no function " + shownName(name);
       const std::vector<std::string> nearest = byName.nearest(name, 3);
       for (std::size_t i = 0; i < nearest.size(); ++i) {
-        message += (i == 0 ? "; it names " : ", ") + printable(nearest[i].substr(0, 200));
+        message += (i == 0 ? "; it names " : ", ") + shownName(nearest[i]);
       }
       throw ProfileError(message);
     }
@@ -155,8 +161,8 @@ View listedView(const Profile &profile, const FunctionList &list, const Scope &s
     throw ProfileError(
         readFrom(profile) +
         (mangled != profile.functions.end()
-             ? " names functions in their mangled form (as " +
-                   printable(mangled->name.substr(0, 60)) + "): run " +
+             ? " names functions in their mangled form (as " + shownName(mangled->name) +
+                   "): run " +
                    (callgrind ? "valgrind without --demangle=no" : "gprof without --no-demangle")
              : " names none of the listed functions but main: it is another program's profile"));
   }
