@@ -16,7 +16,6 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <memory_resource>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -65,31 +64,19 @@ class Fields {
 
   [[nodiscard]] bool empty() const { return at_ == end_; }
 
-  // The next field, a number: decimal, or hexadecimal after "0x". A
-  // decimal one, as nearly every number is, is read by a loop of its own,
-  // not std::from_chars (saves a tenth).
+  // The next field, a number: decimal, or hexadecimal after "0x".
   std::uint64_t number() {
-    constexpr std::uint64_t mostBeforeLastDigit = UINT64_MAX / 10;
-    constexpr std::uint64_t mostLastDigit = UINT64_MAX % 10;
-    const char *const start = at_;
     std::uint64_t value = 0;
-    if (end_ - at_ > 2 && at_[0] == '0' && (at_[1] == 'x' || at_[1] == 'X')) {
-      const auto [last, error] = std::from_chars(at_ + 2, end_, value, 16);
-      if (error == std::errc::result_out_of_range) {
-        line_.fail("has a number too large for 64 bits");
-      }
-      at_ = error == std::errc() ? last : start;
+    const bool hexadecimal = end_ - at_ > 2 && at_[0] == '0' && (at_[1] == 'x' || at_[1] == 'X');
+    const char *const digits = hexadecimal ? at_ + 2 : at_;
+    const auto [last, error] = std::from_chars(digits, end_, value, hexadecimal ? 16 : 10);
+    if (error == std::errc::result_out_of_range) {
+      line_.fail("has a number too large for 64 bits");
     }
-    for (; at_ != end_ && isDigit(*at_); ++at_) {
-      const auto digit = static_cast<std::uint64_t>(*at_ - '0');
-      if (value > mostBeforeLastDigit || (value == mostBeforeLastDigit && digit > mostLastDigit)) {
-        line_.fail("has a number too large for 64 bits");
-      }
-      value = 10 * value + digit;
-    }
-    if (at_ == start || (at_ != end_ && !isBlank(*at_))) {
+    if (error != std::errc() || (last != end_ && !isBlank(*last))) {
       line_.failMalformed();
     }
+    at_ = last;
     skipBlanks();
     return value;
   }
@@ -220,13 +207,6 @@ class CallgrindTotals {
   // The position of the function of name `name` in object `object`, made
   // when it is new.
   std::size_t functionOf(std::size_t object, std::size_t name) {
-    // A name is that of one function in one object, almost always: the
-    // function is found by its name alone, not in the map (which took a
-    // tenth of the time of `call-graph arcs` on bench/callgrind.sh's
-    // profile).
-    if (name < lastOfName_.size() && lastOfName_[name].object == object) {
-      return lastOfName_[name].function;
-    }
     const auto [found, added] =
         functionByKey_.try_emplace({object, name}, profile_.functions.size());
     if (added) {
@@ -236,10 +216,6 @@ class CallgrindTotals {
       function.index = profile_.functions.size();
       function.hasBlock = true;
     }
-    if (name >= lastOfName_.size()) {
-      lastOfName_.resize(name + 1, {noPosition, noPosition});
-    }
-    lastOfName_[name] = {object, found->second};
     return found->second;
   }
 
@@ -250,7 +226,11 @@ class CallgrindTotals {
   // Adds `count` calls of `callee` by `caller` to their arc, and the cost
   // that they took.
   void addCalls(std::size_t caller, std::size_t callee, std::uint64_t count, std::uint64_t cost) {
-    Arc &arc = profile_.arcs[arcOf(caller, callee)];
+    const auto [found, added] = arcByKey_.try_emplace({caller, callee}, profile_.arcs.size());
+    if (added) {
+      profile_.arcs.push_back({caller, callee, 0, 0.0, false});
+    }
+    Arc &arc = profile_.arcs[found->second];
     arc.count += count;
     *arc.cost += static_cast<double>(cost);
   }
@@ -305,57 +285,20 @@ class CallgrindTotals {
   Profile profile();
 
  private:
-  using PairMap =
-      std::pmr::unordered_map<std::pair<std::size_t, std::size_t>, std::size_t, PairHash>;
-
   // The names of one kind, each once, and their positions by their text.
   struct Names {
-    explicit Names(std::pmr::memory_resource *nodes) : byText(nodes) {}
     std::vector<std::string_view> kept;
-    std::pmr::unordered_map<std::string_view, std::size_t> byText;
+    std::unordered_map<std::string_view, std::size_t> byText;
   };
-
-  // The function of a name in the object that it was last met in.
-  struct LastFunction {
-    std::size_t object;
-    std::size_t function;
-  };
-
-  // The position of the arc from `caller` to `callee`, made when it is new.
-  // The calls of one caller, read together, are mostly to callees that it
-  // called last: the arc is found as the last one into its callee, not in
-  // the map (which took a fifth of the time of `call-graph arcs` on
-  // bench/callgrind.sh's profile).
-  std::size_t arcOf(std::size_t caller, std::size_t callee) {
-    if (callee < lastArcInto_.size() && lastArcInto_[callee] != noPosition &&
-        profile_.arcs[lastArcInto_[callee]].caller == caller) {
-      return lastArcInto_[callee];
-    }
-    const auto [found, added] = arcByKey_.try_emplace({caller, callee}, profile_.arcs.size());
-    if (added) {
-      profile_.arcs.push_back({caller, callee, 0, 0.0, false});
-    }
-    if (callee >= lastArcInto_.size()) {
-      lastArcInto_.resize(profile_.functions.size(), noPosition);
-    }
-    lastArcInto_[callee] = found->second;
-    return found->second;
-  }
 
   void findCycles();
 
   Profile profile_;
   std::optional<std::string> event_;
   bool programKnown_ = false;
-  // The maps' nodes, freed at once, not one at a time (which took a
-  // sixteenth of the time of `call-graph arcs` on bench/callgrind.sh's
-  // profile).
-  std::pmr::monotonic_buffer_resource nodes_;
-  std::array<Names, 3> names_{Names(&nodes_), Names(&nodes_), Names(&nodes_)};
-  PairMap functionByKey_{&nodes_};
-  std::vector<LastFunction> lastOfName_;
-  PairMap arcByKey_{&nodes_};
-  std::vector<std::size_t> lastArcInto_;
+  std::array<Names, 3> names_;
+  std::unordered_map<std::pair<std::size_t, std::size_t>, std::size_t, PairHash> functionByKey_;
+  std::unordered_map<std::pair<std::size_t, std::size_t>, std::size_t, PairHash> arcByKey_;
   std::unordered_set<std::string> unknownKeys_;
 };
 
