@@ -705,7 +705,7 @@ INSTANTIATE_TEST_SUITE_P(
          "line: \"totals: 2\""},
         {"LastLineCut", "events: Ir\nfn=main\n1 2\ntotals: 2",
          "a: the callgrind profile ends in the middle of line 4: it was cut off"},
-        {"Empty", "", "a: is empty, which no profile is"},
+        {"Empty", "", "a: line 1: the input is empty, where a profile was due"},
         {"Binary", std::string("# callgrind format\n\0\0\x01", 22),
          "a: starts as a callgrind profile but is not text, as one is"},
     }));
@@ -734,8 +734,9 @@ TEST(MalformedProfileTest, NamesTheEventsAndTheFileOfAnotherForm) {
       errorOf({cacheRun}, {"Cycles"}));
   EXPECT_EQ("b: has no event Dr; its events: Ir",
             errorOf({cacheRun, recorded("recursion.out")}, {"Dr"}));
-  EXPECT_EQ("b: is not a callgrind profile, as a is", errorOf({cacheRun, fixture("linux.txt")}));
-  EXPECT_EQ("b: is empty, which no profile is", errorOf({cacheRun, ""}));
+  EXPECT_EQ("b: this is not a callgrind profile, as a is",
+            errorOf({cacheRun, fixture("linux.txt")}));
+  EXPECT_EQ("b: line 1: the input is empty, where a profile was due", errorOf({cacheRun, ""}));
   // A long list of events is shown in part.
   const std::string many = "events: " + std::string(300, 'A') + " Ir\nfn=f\n1 1\ntotals: 1\n";
   EXPECT_EQ("a: has no event Cycles; its events: " + std::string(199, 'A') + "...",

@@ -59,7 +59,8 @@
 #                        change, 2 for trouble
 #   examples             the README's and call-graph(1)'s examples, run on the
 #                        example program as a user would type them; those of
-#                        callgrind where VALGRIND is given and SANITIZED is not
+#                        callgrind where VALGRIND is given and SANITIZED is
+#                        not, on PLAIN_EXAMPLE, the example built without -pg
 #   stacks               the recordings of sampled stacks (STACKS, their folder),
 #                        as perf script printed them and folded: the hot path
 #                        from main drawn with its exact totals, code without
@@ -1135,7 +1136,7 @@ elseif(CHECK STREQUAL "examples")
         continue()
       endif()
       string(REGEX REPLACE "^\\./prog" "\"${EXAMPLE}\" 2" example "${example}")
-      string(REGEX REPLACE " \\./prog$" " \"${EXAMPLE}\" 2" example "${example}")
+      string(REGEX REPLACE " \\./prog$" " \"${PLAIN_EXAMPLE}\" 2" example "${example}")
       string(REPLACE " prog " " \"${EXAMPLE}\" " example "${example}")
       string(APPEND script "${example}\n")
       math(EXPR run "${run} + 1")
