@@ -584,7 +584,7 @@ class FileReader {
       // The format names an event by letters and digits, a letter first,
       // which the message that lists the events can show as they are.
       const std::string_view event = events.back();
-      if (!std::isalpha(static_cast<unsigned char>(event.front())) ||
+      if (std::isalpha(static_cast<unsigned char>(event.front())) == 0 ||
           !std::all_of(event.begin(), event.end(),
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
         line.fail("names an event by other than letters and digits");

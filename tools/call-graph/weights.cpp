@@ -401,7 +401,7 @@ class CycleFlow {
       for (std::size_t i = out_.starts[member]; i < out_.starts[member + 1]; ++i) {
         const std::size_t a = out_.arcs[i];
         if (!back_[a]) {
-          const double count = static_cast<double>(profile_.arcs[a].count);
+          const auto count = static_cast<double>(profile_.arcs[a].count);
           flow_[a] = passed * (askedBeyond > 0    ? askedAlong(a) / askedBeyond
                                : forwardCalls > 0 ? count / forwardCalls
                                                   : 1 / forwardArcs);
