@@ -122,6 +122,12 @@ function(check_picture picture json)
   math(EXPR last "${edges} - 1")
   foreach(i RANGE ${last})
     string(JSON edge GET "${json}" edges ${i})
+    # An invisible edge, which holds a cycle's label above its members, is
+    # no arrow.
+    string(JSON style ERROR_VARIABLE no_style GET "${edge}" style)
+    if(NOT no_style AND style STREQUAL "invis")
+      continue()
+    endif()
     string(JSON tail GET "${edge}" tail)
     string(JSON head GET "${edge}" head)
     string(JSON label ERROR_VARIABLE no_label GET "${edge}" label)

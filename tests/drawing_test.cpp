@@ -91,12 +91,14 @@ std::string attribute(const std::string &line, const std::string &name) {
 using Counts = std::pair<std::size_t, std::size_t>;
 
 // The numbers of boxes and arrows that `dot` draws; a cycle's label,
-// plain text in its frame, is no box.
+// plain text in its frame, is no box, and the invisible edges that hold it
+// above the cycle's members are no arrows.
 Counts nodesAndEdges(const std::string &dot) {
   std::size_t nodes = 0;
   std::size_t edges = 0;
   for (const std::string &line : linesStarting(dot, "  \"")) {
-    if (line.find("shape=plaintext") == std::string::npos) {
+    if (line.find("shape=plaintext") == std::string::npos &&
+        line.find("style=invis") == std::string::npos) {
       (line.find("\" -> \"") != std::string::npos ? edges : nodes) += 1;
     }
   }

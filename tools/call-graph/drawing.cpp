@@ -406,6 +406,23 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
     for (const std::size_t f : members[c]) {
       writeNode(picture, samples, f, out);
     }
+    // Held just above the members that the cycle is entered at (its first,
+    // where none is drawn), not at the picture's top, where dot puts a box
+    // that nothing calls, stretching the frame.
+    std::vector<std::size_t> entries;
+    for (const std::size_t a : picture.view.arcs) {
+      const Arc &arc = profile.arcs[a];
+      if (profile.functions[arc.callee].cycle == c && profile.functions[arc.caller].cycle != c &&
+          std::find(entries.begin(), entries.end(), arc.callee) == entries.end()) {
+        entries.push_back(arc.callee);
+      }
+    }
+    if (entries.empty()) {
+      entries.push_back(members[c].front());
+    }
+    for (const std::size_t entry : entries) {
+      out << "  " << quoted(name) << " -> " << quoted(names[entry]) << " [style=invis];\n";
+    }
     out << "  }\n";
   }
   for (const std::size_t a : picture.view.arcs) {
