@@ -450,8 +450,10 @@ std::string textOfOneRun(const Command &command) {
 // after the other, comparing two runs of bench/call_graph.sh's graph took
 // more than two and a half times as long as reading one.
 std::pair<std::string, std::size_t> textOfTwoRuns(const Command &command) {
-  std::future<Profile> earlier = std::async(
-      std::launch::async, [&command] { return profileOf({*command.base}, command.reading); });
+  std::future<Profile> earlier =
+      std::async(std::launch::async, [&command] {
+        return profileOf({*command.base}, command.reading);
+      });
   const Profile after = profileOf(command.inputs, command.reading);
   const Profile before = earlier.get();
   const Comparison comparison = compare(before, after);
@@ -539,13 +541,19 @@ std::string flameText(const Command &command) {
   return std::move(out).str();
 }
 
+// The text that the command asks for, and how many arcs changed.
+std::pair<std::string, std::size_t> textOf(const Command &command) {
+  if (command.drawsFlames) {
+    return {flameText(command), 0};
+  }
+  return command.base ? textOfTwoRuns(command) : std::pair(textOfOneRun(command), std::size_t{0});
+}
+
 // Reads, chooses, draws and writes what the command asks for; returns the
 // status to exit with.
 int run(const Command &command) {
   refuseToReplaceAnInput(command);
-  const auto [text, changed] = command.drawsFlames ? std::pair(flameText(command), std::size_t{0})
-                               : command.base      ? textOfTwoRuns(command)
-                                              : std::pair(textOfOneRun(command), std::size_t{0});
+  const auto [text, changed] = textOf(command);
   if (!command.output) {
     writeOrDraw(command, text, 1);
   } else {
