@@ -2,7 +2,7 @@
 // the stacks make, merged, inverted and compared; their colours; and the
 // SVG file's text, which must stay a file that a browser reads whatever
 // bytes the names hold. What the script does with the file is tried in a
-// browser by check_flame_graph.cmake.
+// browser by flame_browser_test.cpp.
 
 #include "flame_graph.h"
 
