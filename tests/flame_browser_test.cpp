@@ -346,7 +346,7 @@ TEST_F(FlameInABrowser, RunsItsScriptWithoutAnError) {
     const Page page = open(draw(row.name, row.profile, options, row.before), "");
     EXPECT_EQ(std::vector<std::string>{}, page.console);
     EXPECT_EQ(std::string::npos, page.document.find("id=\"no-script\""));
-    const double leastWeight = row.profile.total / (static_cast<double>(options.width) - 20);
+    const double leastWeight = pixelWeight(row.profile.total, options.width);
     EXPECT_EQ(flameGraph(row.profile, leastWeight, row.inverted, row.before).frames.size(),
               boxesOf(page.document).size());
   }

@@ -764,13 +764,11 @@ void writePicture(const FlamePicture &picture, std::ostream &out) {
       << flameGraphScript << "]]></script>\n</svg>\n";
 }
 
-// The weight of a frame a pixel wide, of a picture `width` pixels wide of
-// a recording of `total`.
+}  // namespace
+
 double pixelWeight(double total, std::size_t width) {
   return total / (static_cast<double>(width) - 2 * margin);
 }
-
-}  // namespace
 
 void writeFlameGraph(const Profile &profile, const FlameOptions &options, std::ostream &out) {
   requireStacks(profile);

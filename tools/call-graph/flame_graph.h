@@ -85,6 +85,11 @@ struct FlameGraph {
 FlameGraph flameGraph(const Profile &profile, double leastWeight, bool inverted,
                       const Profile *before = nullptr);
 
+// The weight of a frame a pixel wide, in a picture `width` pixels wide
+// (its margins included) of a recording of `total`: narrower frames are
+// merged into their callers.
+double pixelWeight(double total, std::size_t width);
+
 // Throws ProfileError for a profile of a form that holds no stacks
 // (gprof's, callgrind's), saying to draw it with call-graph dot.
 void requireStacks(const Profile &profile);
