@@ -263,15 +263,16 @@ class FlameInABrowser : public ::testing::Test {
 
 /* =============================== The document ============================== */
 
-// The frames' boxes that the script drew, in its order: each one's class
-// and width.
+// The frames' boxes of a document, in their order: each one's class and
+// width, and all its attributes as written.
 struct Box {
   std::string kind;
   double width;
+  std::string attributes;
 };
 
 std::vector<Box> boxesOf(const std::string &document) {
-  static const std::regex rect(R"(<rect ([^>]*)/?>)");
+  static const std::regex rect(R"(<rect ([^>]*?) ?/?>)");
   static const std::regex width(R"re(\bwidth="([0-9.]+)")re");
   static const std::regex kind(R"re(\bclass="(frame[^"]*)")re");
   std::vector<Box> boxes;
@@ -282,13 +283,22 @@ std::vector<Box> boxesOf(const std::string &document) {
     if (!std::regex_search(attributes, found, kind)) {
       continue;
     }
-    Box box{found[1], 0};
+    Box box{found[1], 0, attributes};
     if (std::regex_search(attributes, found, width)) {
       box.width = std::stod(found[1]);
     }
     boxes.push_back(box);
   }
   return boxes;
+}
+
+// The attributes of each box, as written.
+std::vector<std::string> attributesOf(const std::vector<Box> &boxes) {
+  std::vector<std::string> attributes;
+  for (const Box &box : boxes) {
+    attributes.push_back(box.attributes);
+  }
+  return attributes;
 }
 
 // The text of the element of that id, or nothing where there is none.
@@ -325,7 +335,8 @@ FlameOptions pictureOptions(bool inverted = false) {
 /* ================================ The tests ================================ */
 
 // Tests that the script of each kind of picture runs to its end without a
-// word in the console and draws every frame: a flame graph, an icicle, a
+// word in the console, and draws every frame where the file's own drawing,
+// for a viewer that runs no script, has it: a flame graph, an icicle, a
 // difference, and one whose frames too narrow to draw were merged.
 TEST_F(FlameInABrowser, RunsItsScriptWithoutAnError) {
   const Profile run = recordingOfARun();
@@ -343,12 +354,17 @@ TEST_F(FlameInABrowser, RunsItsScriptWithoutAnError) {
                           Case{"merged", narrow, false, nullptr}}) {
     SCOPED_TRACE(row.name);
     const FlameOptions options = pictureOptions(row.inverted);
-    const Page page = open(draw(row.name, row.profile, options, row.before), "");
+    const fs::path picture = draw(row.name, row.profile, options, row.before);
+    const Page page = open(picture, "");
     EXPECT_EQ(std::vector<std::string>{}, page.console);
-    EXPECT_EQ(std::string::npos, page.document.find("id=\"no-script\""));
+    const std::vector<Box> drawn = boxesOf(page.document);
     const double leastWeight = pixelWeight(row.profile.total, options.width);
     EXPECT_EQ(flameGraph(row.profile, leastWeight, row.inverted, row.before).frames.size(),
-              boxesOf(page.document).size());
+              drawn.size());
+    EXPECT_EQ(attributesOf(boxesOf(contentsOf(picture))), attributesOf(drawn));
+    // Only the script says what a search matched.
+    const Page searched = open(picture, "search=main");
+    EXPECT_EQ(0U, textOf(searched.document, "matched").value_or("").find("Matched: "));
   }
 }
 

@@ -282,7 +282,7 @@ TEST(FlameFile, HoldsItsStyleDataAndScript) {
   EXPECT_EQ(svg.size() - 7, svg.rfind("</svg>\n"));
   for (const std::string held :
        {"width=\"1200.0\"", "<style><![CDATA[", ".frame {", "id=\"search\"", "id=\"frames\"",
-        "id=\"reset\"", "id=\"matched\"", "id=\"details\"", "id=\"no-script\"",
+        "id=\"reset\"", "id=\"matched\"", "id=\"details\"",
         R"(<script type="application/json" id="flame-data"><![CDATA[)",
         "\"depth\":[0,1,1,2,3,4,2,3]", "\"weight\":[16,4,12,6,5,3,6,6]", "'use strict';",
         ">Flame graph of perf.txt</text>", ">the program's own code</text>"}) {
@@ -331,6 +331,34 @@ TEST(FlameFile, SaysWhatItDraws) {
       "317 samples. 1 sample is in 1 frame narrower than a pixel, merged into its caller. "
       "Click a frame to zoom into it; Ctrl-F searches.",
       subtitleOf(merged));
+}
+
+// Tests that the file draws its frames for a viewer that runs no script (a
+// picture in a page): each box where it stands, a callee from its caller's
+// left after the siblings before it, its label whole, cut with "…" at a
+// character's end where it is too long, or left out where three characters
+// do not fit.
+TEST(FlameFile, DrawsItsFramesWithoutTheScript) {
+  std::string longName;
+  for (int character = 0; character < 30; ++character) {
+    longName += "\xc3\xa9";
+  }
+  const std::string svg =
+      svgOf(recording({{"main;tiny", 1}, {"main;" + longName, 24}}), {std::nullopt, "", "", 200, false});
+  // 180 pixels for the frames, 7.2 a sample: tiny's box from x = 10, the long
+  // name's after it.
+  for (const std::string drawn :
+       {R"(<rect x="10.00")", R"(width="179.00")", R"(<rect x="17.20")", R"(width="171.80")",
+        ">all</text>", ">main</text>"}) {
+    EXPECT_NE(std::string::npos, svg.find(drawn)) << drawn;
+  }
+  std::string cut;
+  for (int character = 0; character < 22; ++character) {
+    cut += "\xc3\xa9";
+  }
+  EXPECT_NE(std::string::npos, svg.find(">" + cut + "\u2026</text>"));
+  EXPECT_EQ(std::string::npos, svg.find(">tiny</text>"));
+  EXPECT_EQ(std::string::npos, svg.find(">t\u2026</text>"));
 }
 
 // Tests that names keep the file one that a browser reads: bytes that are

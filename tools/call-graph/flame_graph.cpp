@@ -487,6 +487,9 @@ struct FlamePicture {
   Totals earlier;
 };
 
+// The colour of the root's box, which is no function.
+constexpr std::string_view rootColour = "#c8c8c8";
+
 // A JSON array, written an item at a time.
 class JsonArray {
  public:
@@ -512,6 +515,28 @@ class JsonArray {
 // The strengths of change that a difference's palette holds, from -1 to 1
 // in steps of 1 / paletteSteps.
 constexpr int paletteSteps = 20;
+
+// The colour of a difference's frame, as its step in the palette from 0
+// (shrunk) to 2 * paletteSteps (grown).
+long paletteStep(const FlamePicture &picture, const FlameFrame &frame) {
+  const auto share = [](double weight, double total) { return total > 0 ? weight / total : 0; };
+  const double strength =
+      changeStrength(share(frame.weightBefore, picture.earlier.weight),
+                     share(frame.weight, picture.after.weight), picture.earlier.samples,
+                     picture.after.samples);
+  return std::lround((strength + 1) * paletteSteps);
+}
+
+// The colour of a frame other than the root: by its kind and name, or by
+// its change.
+std::string fillOf(const FlamePicture &picture, const FlameFrame &frame) {
+  if (picture.before != nullptr) {
+    return changeColour(static_cast<double>(paletteStep(picture, frame) - paletteSteps) /
+                        paletteSteps);
+  }
+  const Function &function = picture.profile.functions[frame.function];
+  return frameColour(function.kind, function.name);
+}
 
 // The title that the picture gives itself, when the options give none.
 std::string defaultTitle(const FlamePicture &picture) {
@@ -618,7 +643,7 @@ std::string flameData(const FlamePicture &picture, double width, double top, dou
   const std::vector<FlameFrame> &frames = picture.graph.frames;
   const std::vector<Function> &functions = picture.profile.functions;
   JsonArray names;
-  names.addText(R"(["all","","#c8c8c8"])");
+  names.addText(std::string(R"(["all","",")") + std::string(rootColour) + "\"]");
   std::unordered_map<std::size_t, std::size_t> nameOf{{allFrames, 0}};
   JsonArray depths;
   JsonArray nameNumbers;
@@ -647,11 +672,7 @@ std::string flameData(const FlamePicture &picture, double width, double top, dou
       weightsBefore.add(frame.weightBefore);
       samplesBefore.add(frame.samplesBefore);
       gone.add(frame.goneSamples);
-      const auto share = [](double weight, double total) { return total > 0 ? weight / total : 0; };
-      const double strength = changeStrength(share(frame.weightBefore, picture.earlier.weight),
-                                             share(frame.weight, picture.after.weight),
-                                             picture.earlier.samples, picture.after.samples);
-      fills.add(std::lround((strength + 1) * paletteSteps));
+      fills.add(paletteStep(picture, frame));
     }
   }
   std::string data = "{\"unit\":" + jsonString(picture.profile.unit) + ",\"total\":";
@@ -690,10 +711,75 @@ std::string flameData(const FlamePicture &picture, double width, double top, dou
   return data + "}";
 }
 
+// The width of a character of the frames' labels: DejaVu Sans Mono's
+// advance, 0.602 of its size, at 12 pixels. (The script measures the font
+// that the browser has.)
+constexpr double labelCharacterWidth = 7.23;
+
+// The label of a box `width` wide of the function `name`: whole, or cut
+// with "…"; nothing where fewer than three characters fit. A byte that
+// begins no UTF-8 sequence is one character.
+std::string labelOf(std::string_view name, double width) {
+  const double fits = std::floor((width - 6) / labelCharacterWidth);
+  if (fits < 3) {
+    return "";
+  }
+  const auto shown = static_cast<std::size_t>(fits);
+  std::size_t characters = 0;
+  std::size_t cut = 0;
+  for (std::size_t at = 0; at < name.size(); ++characters) {
+    if (characters == shown - 1) {
+      cut = at;
+    }
+    at += std::max<std::size_t>(1, sequenceLength(name.substr(at)));
+  }
+  return characters <= shown ? xmlText(name) : xmlText(name.substr(0, cut)) + "\u2026";
+}
+
+// The frames as the script first draws them, for a viewer that runs no
+// script (a picture in a page): each frame's box where it stands, its
+// callees above it side by side from its left, each with its label where
+// one fits. The script draws them anew as it starts.
+std::string staticFrames(const FlamePicture &picture, double width, double top, double rows) {
+  const std::vector<FlameFrame> &frames = picture.graph.frames;
+  const double framesWidth = width - 2 * margin;
+  const double scale = frames[0].weight > 0 ? framesWidth / frames[0].weight : 0;
+  std::vector<double> nextX(static_cast<std::size_t>(rows) + 1);
+  nextX[0] = margin;
+  std::string drawn;
+  for (const FlameFrame &frame : frames) {
+    const double x = nextX[frame.depth];
+    const double boxWidth = frame.function == allFrames ? framesWidth : frame.weight * scale;
+    nextX[frame.depth] = x + boxWidth;
+    nextX[frame.depth + 1] = x;
+    const double y =
+        top + (picture.options.inverted ? static_cast<double>(frame.depth)
+                                        : rows - 1 - static_cast<double>(frame.depth)) *
+                  rowHeight;
+    const bool onlyAfter =
+        picture.before != nullptr && frame.weightBefore == 0 && frame.samplesBefore == 0;
+    drawn += formatted("<rect x=\"%.2f\"", x) + formatted(" y=\"%g\"", y) +
+             formatted(" width=\"%.2f\"", boxWidth > 2 ? boxWidth - 1 : boxWidth) +
+             formatted(" height=\"%g\" fill=\"", rowHeight - 1) +
+             (frame.function == allFrames && picture.before == nullptr
+                  ? std::string(rootColour)
+                  : fillOf(picture, frame)) +
+             (onlyAfter ? "\" class=\"frame new\"/>" : "\" class=\"frame\"/>");
+    const std::string label = labelOf(
+        frame.function == allFrames ? "all" : plainName(picture.profile.functions[frame.function].name),
+        boxWidth);
+    if (!label.empty()) {
+      drawn += formatted("<text class=\"label\" x=\"%.2f\"", x + 3) +
+               formatted(" y=\"%g\">", y + rowHeight - 4.5) + label + "</text>";
+    }
+    drawn += '\n';
+  }
+  return drawn;
+}
+
 // The SVG file of the picture: its title and the lines under it, the
-// controls, the frames' group that the script fills, the line of details,
-// the legend, a word for a viewer that runs no script, the data and the
-// script.
+// controls, the frames as they first stand (which the script draws anew),
+// the line of details, the legend, the data and the script.
 void writePicture(const FlamePicture &picture, std::ostream &out) {
   const auto width = static_cast<double>(picture.options.width);
   std::size_t deepest = 0;
@@ -752,13 +838,11 @@ void writePicture(const FlamePicture &picture, std::ostream &out) {
       << "\" height=\"22\"><input xmlns=\"http://www.w3.org/1999/xhtml\" id=\"search\" "
          "type=\"search\" placeholder=\"Search: a regular expression\" spellcheck=\"false\" "
          "autocomplete=\"off\"/></foreignObject>\n"
-      << "<g id=\"frames\"></g>\n"
+      << "<g id=\"frames\">\n"
+      << staticFrames(picture, width, top, rows) << "</g>\n"
       << "<text id=\"details\" x=\"" << number(margin) << "\" y=\"" << number(framesBottom + 17)
       << "\"></text>\n<g class=\"legend\">\n"
       << legend << "</g>\n"
-      << "<text id=\"no-script\" x=\"" << number(width / 2) << "\" y=\""
-      << number(top + rows * rowHeight / 2)
-      << "\">This flame graph is drawn by its script: open the file in a web browser.</text>\n"
       << "<script type=\"application/json\" id=\"flame-data\"><![CDATA[\n"
       << flameData(picture, width, top, rows) << "\n]]></script>\n<script><![CDATA[\n"
       << flameGraphScript << "]]></script>\n</svg>\n";

@@ -339,5 +339,4 @@
   window.addEventListener('hashchange', followAddress);
 
   followAddress();
-  document.getElementById('no-script').remove();
 })();
