@@ -56,8 +56,6 @@ Profile recording() {
   Profile profile;
   profile.format = ProfileFormat::stacks;
   profile.unit = "samples";
-  profile.exact = true;
-  profile.resolution = 1;
   profile.program = "bench";
   for (std::size_t f = 0; f < functionCount; ++f) {
     std::ostringstream name;

@@ -453,12 +453,11 @@ std::string formatted(const char *format, double value) {
 namespace {
 
 // The picture's measures, in pixels: its margins, the rows of the title
-// and the controls above the frames, a frame's height, and the rows of the
-// details and the legend below them.
+// and the controls above the frames, a frame's height, and the search
+// box's width.
 constexpr double margin = 10;
 constexpr double framesTop = 86;
 constexpr double rowHeight = 16;
-constexpr double below = 58;
 constexpr double searchWidth = 260;
 
 // A recording's totals, for the data and the titles.
