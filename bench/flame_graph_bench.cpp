@@ -62,8 +62,9 @@ Profile recording() {
     if (f == 0) {
       name << "main";
     } else {
-      name << "project::module" << f % 37 << "::Worker<std::vector<int, std::allocator<int> > >::step"
-           << f << "(long, std::string const&)";
+      name << "project::module" << f % 37
+           << "::Worker<std::vector<int, std::allocator<int> > >::step" << f
+           << "(long, std::string const&)";
     }
     Function &function = profile.functions.emplace_back();
     function.name = profile.kept(name.str());
@@ -127,8 +128,8 @@ void timeTheLargeRecording(const char *path) {
   }
   std::ofstream(path, std::ios::binary) << text;
   const FlameGraph graph = flameGraph(profile, pixelWeight(profile.total, options.width), false);
-  std::cout << best << ' ' << text.size() << ' ' << graph.frames.size() << ' '
-            << graph.hiddenFrames << ' ' << profile.stacks.size() << '\n';
+  std::cout << best << ' ' << text.size() << ' ' << graph.frames.size() << ' ' << graph.hiddenFrames
+            << ' ' << profile.stacks.size() << '\n';
 }
 
 }  // namespace

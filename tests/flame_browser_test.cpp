@@ -151,7 +151,8 @@ std::string quoted(const std::string &text) {
 std::string uriComponent(const std::string &text) {
   std::string out;
   for (const char c : text) {
-    if (std::isalnum(static_cast<unsigned char>(c)) != 0 || std::strchr("-_.!~*'()", c) != nullptr) {
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+        std::strchr("-_.!~*'()", c) != nullptr) {
       out += c;
     } else {
       constexpr const char *digits = "0123456789ABCDEF";
@@ -248,11 +249,11 @@ class FlameInABrowser : public ::testing::Test {
   // A screenshot of `picture`, `width` by `height` pixels, as PNG's bytes.
   std::string screenshot(const fs::path &picture, int width, int height) {
     const fs::path shot = folder_ / "screenshot.png";
-    const std::vector<std::string> console = runBrowser(
-        picture, "",
-        "--screenshot=" + quoted(shot.string()) + " --window-size=" + std::to_string(width) + ',' +
-            std::to_string(height),
-        folder_ / "screenshot.log");
+    const std::vector<std::string> console =
+        runBrowser(picture, "",
+                   "--screenshot=" + quoted(shot.string()) +
+                       " --window-size=" + std::to_string(width) + ',' + std::to_string(height),
+                   folder_ / "screenshot.log");
     EXPECT_EQ(std::vector<std::string>{}, console);
     return contentsOf(shot);
   }
@@ -349,9 +350,9 @@ TEST_F(FlameInABrowser, RunsItsScriptWithoutAnError) {
     bool inverted;
     const Profile *before;
   };
-  for (const Case &row : {Case{"flame", run, false, nullptr}, Case{"icicle", run, true, nullptr},
-                          Case{"difference", run, false, &narrow},
-                          Case{"merged", narrow, false, nullptr}}) {
+  for (const Case &row :
+       {Case{"flame", run, false, nullptr}, Case{"icicle", run, true, nullptr},
+        Case{"difference", run, false, &narrow}, Case{"merged", narrow, false, nullptr}}) {
     SCOPED_TRACE(row.name);
     const FlameOptions options = pictureOptions(row.inverted);
     const fs::path picture = draw(row.name, row.profile, options, row.before);
@@ -376,8 +377,8 @@ TEST_F(FlameInABrowser, RunsItsScriptWithoutAnError) {
 TEST_F(FlameInABrowser, SearchesWhatTheAddressGives) {
   const Profile run = recordingOfARun();
   const fs::path picture = draw("flame", run, pictureOptions());
-  for (const std::string pattern :
-       {"parse", "^parseSum", "malloc|memcpy", "allocator<Term>", "Factor|sort", "nothing at all"}) {
+  for (const std::string pattern : {"parse", "^parseSum", "malloc|memcpy", "allocator<Term>",
+                                    "Factor|sort", "nothing at all"}) {
     SCOPED_TRACE(pattern);
     const Page page = open(picture, "search=" + uriComponent(pattern));
     EXPECT_EQ(std::vector<std::string>{}, page.console);

@@ -343,13 +343,12 @@ TEST(FlameFile, DrawsItsFramesWithoutTheScript) {
   for (int character = 0; character < 30; ++character) {
     longName += "\xc3\xa9";
   }
-  const std::string svg =
-      svgOf(recording({{"main;tiny", 1}, {"main;" + longName, 24}}), {std::nullopt, "", "", 200, false});
+  const std::string svg = svgOf(recording({{"main;tiny", 1}, {"main;" + longName, 24}}),
+                                {std::nullopt, "", "", 200, false});
   // 180 pixels for the frames, 7.2 a sample: tiny's box from x = 10, the long
   // name's after it.
-  for (const std::string drawn :
-       {R"(<rect x="10.00")", R"(width="179.00")", R"(<rect x="17.20")", R"(width="171.80")",
-        ">all</text>", ">main</text>"}) {
+  for (const std::string drawn : {R"(<rect x="10.00")", R"(width="179.00")", R"(<rect x="17.20")",
+                                  R"(width="171.80")", ">all</text>", ">main</text>"}) {
     EXPECT_NE(std::string::npos, svg.find(drawn)) << drawn;
   }
   std::string cut;

@@ -450,10 +450,8 @@ std::string textOfOneRun(const Command &command) {
 // after the other, comparing two runs of bench/call_graph.sh's graph took
 // more than two and a half times as long as reading one.
 std::pair<std::string, std::size_t> textOfTwoRuns(const Command &command) {
-  std::future<Profile> earlier =
-      std::async(std::launch::async, [&command] {
-        return profileOf({*command.base}, command.reading);
-      });
+  std::future<Profile> earlier = std::async(
+      std::launch::async, [&command] { return profileOf({*command.base}, command.reading); });
   const Profile after = profileOf(command.inputs, command.reading);
   const Profile before = earlier.get();
   const Comparison comparison = compare(before, after);

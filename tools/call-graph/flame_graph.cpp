@@ -519,10 +519,9 @@ constexpr int paletteSteps = 20;
 // (shrunk) to 2 * paletteSteps (grown).
 long paletteStep(const FlamePicture &picture, const FlameFrame &frame) {
   const auto share = [](double weight, double total) { return total > 0 ? weight / total : 0; };
-  const double strength =
-      changeStrength(share(frame.weightBefore, picture.earlier.weight),
-                     share(frame.weight, picture.after.weight), picture.earlier.samples,
-                     picture.after.samples);
+  const double strength = changeStrength(share(frame.weightBefore, picture.earlier.weight),
+                                         share(frame.weight, picture.after.weight),
+                                         picture.earlier.samples, picture.after.samples);
   return std::lround((strength + 1) * paletteSteps);
 }
 
@@ -760,12 +759,12 @@ std::string staticFrames(const FlamePicture &picture, double width, double top, 
     drawn += formatted("<rect x=\"%.2f\"", x) + formatted(" y=\"%g\"", y) +
              formatted(" width=\"%.2f\"", boxWidth > 2 ? boxWidth - 1 : boxWidth) +
              formatted(" height=\"%g\" fill=\"", rowHeight - 1) +
-             (frame.function == allFrames && picture.before == nullptr
-                  ? std::string(rootColour)
-                  : fillOf(picture, frame)) +
+             (frame.function == allFrames && picture.before == nullptr ? std::string(rootColour)
+                                                                       : fillOf(picture, frame)) +
              (onlyAfter ? "\" class=\"frame new\"/>" : "\" class=\"frame\"/>");
     const std::string label = labelOf(
-        frame.function == allFrames ? "all" : plainName(picture.profile.functions[frame.function].name),
+        frame.function == allFrames ? "all"
+                                    : plainName(picture.profile.functions[frame.function].name),
         boxWidth);
     if (!label.empty()) {
       drawn += formatted("<text class=\"label\" x=\"%.2f\"", x + 3) +
