@@ -98,9 +98,9 @@ Profile leastRecording() {
   Profile profile;
   profile.format = ProfileFormat::stacks;
   profile.unit = "samples";
-  Function &main = profile.functions.emplace_back();
-  main.name = profile.kept("main");
-  main.index = 1;
+  Function &only = profile.functions.emplace_back();
+  only.name = profile.kept("main");
+  only.index = 1;
   profile.stacks.frames.push_back(0);
   profile.stacks.starts.push_back(1);
   profile.stacks.samples.push_back(1);

@@ -6,8 +6,10 @@
 // build folder as FLAME_SCREENSHOT for a person to look at. Without
 // chromium-headless-shell or chromium on the PATH, the tests are skipped.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,13 +140,26 @@ std::optional<fs::path> browser() {
   return std::nullopt;
 }
 
-// `text` quoted for the shell.
-std::string quoted(const std::string &text) {
-  std::string out = "'";
-  for (const char c : text) {
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+// Runs the program `words` names, found on the PATH, with its standard
+// output to `output` and its standard error to `errors`, and returns its
+// status as waitpid gives it, or -1 when it cannot be started.
+int runToFiles(std::vector<std::string> words, const fs::path &output, const fs::path &errors) {
+  std::vector<char *> arguments(words.size() + 1);
+  std::transform(words.begin(), words.end(), arguments.begin(),
+                 [](std::string &word) { return word.data(); });
+  posix_spawn_file_actions_t actions{};
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t child = 0;
+  const int failed =
+      posix_spawnp(&child, arguments[0], &actions, nullptr, arguments.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = -1;
+  if (failed == 0 && waitpid(child, &status, 0) != child) {
+    status = -1;
   }
-  return out + "'";
+  return status;
 }
 
 // `text` as encodeURIComponent writes it.
@@ -202,7 +217,7 @@ class FlameInABrowser : public ::testing::Test {
   // NAME.svg in the test's folder, and returns its path.
   fs::path draw(const std::string &name, const Profile &profile, const FlameOptions &options,
                 const Profile *before = nullptr) {
-    const fs::path file = folder_ / (name + ".svg");
+    fs::path file = folder_ / (name + ".svg");
     std::ofstream out(file, std::ios::binary);
     if (before != nullptr) {
       writeComparedFlameGraph(*before, profile, options, out);
@@ -217,16 +232,22 @@ class FlameInABrowser : public ::testing::Test {
   // returns the console's lines; its standard output goes to `output`. A
   // browser that hangs is ended after a minute.
   std::vector<std::string> runBrowser(const fs::path &picture, const std::string &fragment,
-                                      const std::string &options, const fs::path &output) {
+                                      const std::vector<std::string> &options,
+                                      const fs::path &output) {
     const fs::path log = folder_ / "browser.log";
-    const std::string command =
-        "timeout 60 " + quoted(browser_.string()) +
-        " --headless --no-sandbox --disable-gpu --hide-scrollbars --enable-logging=stderr --v=0 " +
-        "--user-data-dir=" + quoted((folder_ / "profile").string()) + ' ' + options + ' ' +
-        quoted("file://" + picture.string() + (fragment.empty() ? "" : "#" + fragment)) + " >" +
-        quoted(output.string()) + " 2>" + quoted(log.string());
-    const int status = std::system(command.c_str());
-    EXPECT_EQ(0, status) << command << '\n' << contentsOf(log);
+    std::vector<std::string> words{"timeout",
+                                   "60",
+                                   browser_.string(),
+                                   "--headless",
+                                   "--no-sandbox",
+                                   "--disable-gpu",
+                                   "--hide-scrollbars",
+                                   "--enable-logging=stderr",
+                                   "--v=0",
+                                   "--user-data-dir=" + (folder_ / "profile").string()};
+    words.insert(words.end(), options.begin(), options.end());
+    words.push_back("file://" + picture.string() + (fragment.empty() ? "" : "#" + fragment));
+    EXPECT_EQ(0, runToFiles(words, output, log)) << picture << '\n' << contentsOf(log);
     std::vector<std::string> console;
     std::istringstream lines(contentsOf(log));
     for (std::string line; std::getline(lines, line);) {
@@ -241,7 +262,7 @@ class FlameInABrowser : public ::testing::Test {
   Page open(const fs::path &picture, const std::string &fragment = "") {
     const fs::path dumped = folder_ / "document.xml";
     Page page;
-    page.console = runBrowser(picture, fragment, "--dump-dom", dumped);
+    page.console = runBrowser(picture, fragment, {"--dump-dom"}, dumped);
     page.document = contentsOf(dumped);
     return page;
   }
@@ -251,13 +272,14 @@ class FlameInABrowser : public ::testing::Test {
     const fs::path shot = folder_ / "screenshot.png";
     const std::vector<std::string> console =
         runBrowser(picture, "",
-                   "--screenshot=" + quoted(shot.string()) +
-                       " --window-size=" + std::to_string(width) + ',' + std::to_string(height),
+                   {"--screenshot=" + shot.string(),
+                    "--window-size=" + std::to_string(width) + ',' + std::to_string(height)},
                    folder_ / "screenshot.log");
     EXPECT_EQ(std::vector<std::string>{}, console);
     return contentsOf(shot);
   }
 
+ private:
   fs::path browser_;
   fs::path folder_;
 };
@@ -295,10 +317,9 @@ std::vector<Box> boxesOf(const std::string &document) {
 
 // The attributes of each box, as written.
 std::vector<std::string> attributesOf(const std::vector<Box> &boxes) {
-  std::vector<std::string> attributes;
-  for (const Box &box : boxes) {
-    attributes.push_back(box.attributes);
-  }
+  std::vector<std::string> attributes(boxes.size());
+  std::transform(boxes.begin(), boxes.end(), attributes.begin(),
+                 [](const Box &box) { return box.attributes; });
   return attributes;
 }
 

@@ -257,10 +257,22 @@ std::optional<std::string> takeOption(Command &command, int letter, const std::s
   return std::nullopt;
 }
 
+// Whether options of dot alone (the letters but -o, --root and --leaf), or
+// of flame alone, were given.
+struct OptionsGiven {
+  bool dot = false;
+  bool flame = false;
+
+  void note(int letter) {
+    dot = dot || (letter <= leaf && letter != 'o');
+    flame = flame || (letter >= title && letter <= inverted);
+  }
+};
+
 // What is wrong with the command that the options and the words besides
 // them make, or nothing; takes its command and file from the words.
 std::optional<std::string> complaintAbout(Command &command, const std::vector<std::string> &words,
-                                          bool dotOptions, bool flameOptions) {
+                                          const OptionsGiven &given) {
   if (words.empty() || (words[0] != "dot" && words[0] != "arcs" && words[0] != "flame")) {
     return words.empty() ? "dot, arcs or flame?"
                          : "no command '" + words[0] + "': dot, arcs or flame";
@@ -268,13 +280,13 @@ std::optional<std::string> complaintAbout(Command &command, const std::vector<st
   command.listsArcs = words[0] == "arcs";
   command.drawsFlames = words[0] == "flame";
   command.inputs.assign(words.begin() + 1, words.end());
-  if (command.drawsFlames && (dotOptions || command.functions)) {
+  if (command.drawsFlames && (given.dot || command.functions)) {
     return "flame takes no option but -o, --event, --base, --title, --width and --inverted";
   }
-  if (!command.drawsFlames && flameOptions) {
+  if (!command.drawsFlames && given.flame) {
     return "--title, --width and --inverted are for flame";
   }
-  if (command.listsArcs && (dotOptions || command.output)) {
+  if (command.listsArcs && (given.dot || command.output)) {
     return "arcs takes no option but --functions, --base and --exit-code";
   }
   if (command.base && command.functions) {
@@ -293,8 +305,7 @@ std::optional<std::string> complaintAbout(Command &command, const std::vector<st
 // whatever POSIXLY_CORRECT says: getopt_long hands every word on in order.
 std::optional<int> parse(int argc, char **argv, Command &command) {
   std::vector<std::string> words;
-  bool dotOptions = false;
-  bool flameOptions = false;
+  OptionsGiven given;
   opterr = 0;
   int longIndex = -1;
   for (int letter = 0, startedAt = optind;
@@ -319,16 +330,13 @@ std::optional<int> parse(int argc, char **argv, Command &command) {
                    takeOption(command, letter, value, spelled)) {
       return misused(*wrong);
     } else {
-      // Those of dot alone: the letters but -o, --root and --leaf.
-      dotOptions = dotOptions || (letter <= leaf && letter != 'o');
-      flameOptions = flameOptions || (letter >= title && letter <= inverted);
+      given.note(letter);
     }
   }
   for (int word = optind; word < argc; ++word) {
     words.emplace_back(argv[word]);
   }
-  if (const std::optional<std::string> wrong =
-          complaintAbout(command, words, dotOptions, flameOptions)) {
+  if (const std::optional<std::string> wrong = complaintAbout(command, words, given)) {
     return misused(*wrong);
   }
   return std::nullopt;

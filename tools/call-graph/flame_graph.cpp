@@ -11,7 +11,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -29,7 +31,10 @@ struct Identity {
   std::string_view name;
   std::string_view object;
 
-  auto operator<=>(const Identity &) const = default;
+  bool operator==(const Identity &) const = default;
+  bool operator<(const Identity &other) const {
+    return std::tie(name, object) < std::tie(other.name, other.object);
+  }
 };
 
 // The recordings' functions numbered by their identity, in its order: the
@@ -270,10 +275,10 @@ constexpr std::array<std::pair<Rgb, Rgb>, 5> kindShades = {{
 // A number from 0 to 1 that the name picks, the same on every machine:
 // FNV-1a's 64-bit hash, its top 53 bits.
 double shadeOf(std::string_view name) {
-  std::uint64_t hash = 0xcbf29ce484222325;
-  for (const char c : name) {
-    hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
-  }
+  const std::uint64_t hash = std::accumulate(
+      name.begin(), name.end(), std::uint64_t{0xcbf29ce484222325}, [](std::uint64_t sum, char c) {
+        return (sum ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+      });
   return static_cast<double>(hash >> 11) / 9007199254740992.0;
 }
 
@@ -479,7 +484,7 @@ Totals totalsOf(const Profile &profile) {
 // recording where it is a difference, and the options.
 struct FlamePicture {
   const Profile &profile;
-  const Profile *before;
+  const Profile *before = nullptr;
   const FlameGraph &graph;
   const FlameOptions &options;
   Totals after;
@@ -677,7 +682,7 @@ std::string flameData(const FlamePicture &picture, double width, double top, dou
   appendNumber(data, picture.after.weight);
   data += ",\"samples\":";
   appendNumber(data, picture.after.samples);
-  data += ",\"layout\":{\"left\":";
+  data += R"(,"layout":{"left":)";
   appendNumber(data, margin);
   data += ",\"width\":";
   appendNumber(data, width - 2 * margin);
@@ -698,7 +703,7 @@ std::string flameData(const FlamePicture &picture, double width, double top, dou
     for (int step = -paletteSteps; step <= paletteSteps; ++step) {
       palette.addText('"' + changeColour(static_cast<double>(step) / paletteSteps) + '"');
     }
-    data += ",\"before\":{\"unit\":" + jsonString(picture.before->unit) + ",\"total\":";
+    data += R"(,"before":{"unit":)" + jsonString(picture.before->unit) + ",\"total\":";
     appendNumber(data, picture.earlier.weight);
     data += ",\"samples\":";
     appendNumber(data, picture.earlier.samples);
@@ -758,16 +763,16 @@ std::string staticFrames(const FlamePicture &picture, double width, double top, 
         picture.before != nullptr && frame.weightBefore == 0 && frame.samplesBefore == 0;
     drawn += formatted("<rect x=\"%.2f\"", x) + formatted(" y=\"%g\"", y) +
              formatted(" width=\"%.2f\"", boxWidth > 2 ? boxWidth - 1 : boxWidth) +
-             formatted(" height=\"%g\" fill=\"", rowHeight - 1) +
+             formatted(R"( height="%g" fill=")", rowHeight - 1) +
              (frame.function == allFrames && picture.before == nullptr ? std::string(rootColour)
                                                                        : fillOf(picture, frame)) +
-             (onlyAfter ? "\" class=\"frame new\"/>" : "\" class=\"frame\"/>");
+             (onlyAfter ? R"(" class="frame new"/>)" : R"(" class="frame"/>)");
     const std::string label = labelOf(
         frame.function == allFrames ? "all"
                                     : plainName(picture.profile.functions[frame.function].name),
         boxWidth);
     if (!label.empty()) {
-      drawn += formatted("<text class=\"label\" x=\"%.2f\"", x + 3) +
+      drawn += formatted(R"(<text class="label" x="%.2f")", x + 3) +
                formatted(" y=\"%g\">", y + rowHeight - 4.5) + label + "</text>";
     }
     drawn += '\n';
@@ -803,7 +808,7 @@ void writePicture(const FlamePicture &picture, std::ostream &out) {
       legendY += 18;
     }
     legend += formatted("<rect x=\"%.1f\"", legendX) + formatted(" y=\"%.1f\"", legendY) +
-              " width=\"12\" height=\"12\" fill=\"" + entry.colour + "\"" +
+              R"( width="12" height="12" fill=")" + entry.colour + "\"" +
               (entry.dashed ? " class=\"new\"" : "") + "/>" +
               formatted("<text x=\"%.1f\"", legendX + 18) +
               formatted(" y=\"%.1f\">", legendY + 10) + xmlText(entry.label) + "</text>\n";
@@ -819,17 +824,17 @@ void writePicture(const FlamePicture &picture, std::ostream &out) {
       << ' ' << number(height) << "\">\n<style><![CDATA[\n"
       << flameGraphStyle
       << "]]></style>\n<rect class=\"background\" width=\"100%\" height=\"100%\"/>\n"
-      << "<text id=\"title\" x=\"" << number(width / 2) << "\" y=\"24\">"
+      << R"(<text id="title" x=")" << number(width / 2) << R"(" y="24">)"
       << xmlText(picture.options.title ? *picture.options.title : defaultTitle(picture))
       << "</text>\n";
   for (std::size_t line = 0; line < lines.size(); ++line) {
-    out << "<text class=\"subtitle\" x=\"" << number(width / 2) << "\" y=\""
+    out << R"(<text class="subtitle" x=")" << number(width / 2) << "\" y=\""
         << number(44 + 14 * static_cast<double>(line)) << "\">" << xmlText(lines[line])
         << "</text>\n";
   }
-  out << "<text id=\"reset\" class=\"hidden\" x=\"" << number(margin) << "\" y=\""
+  out << R"(<text id="reset" class="hidden" x=")" << number(margin) << "\" y=\""
       << number(controls + 15) << "\">Reset zoom</text>\n"
-      << "<text id=\"matched\" x=\"" << number(width - margin - search - 8) << "\" y=\""
+      << R"(<text id="matched" x=")" << number(width - margin - search - 8) << "\" y=\""
       << number(controls + 15) << "\"></text>\n"
       << "<foreignObject x=\"" << number(width - margin - search) << "\" y=\"" << number(controls)
       << "\" width=\"" << number(search)
@@ -838,7 +843,7 @@ void writePicture(const FlamePicture &picture, std::ostream &out) {
          "autocomplete=\"off\"/></foreignObject>\n"
       << "<g id=\"frames\">\n"
       << staticFrames(picture, width, top, rows) << "</g>\n"
-      << "<text id=\"details\" x=\"" << number(margin) << "\" y=\"" << number(framesBottom + 17)
+      << R"(<text id="details" x=")" << number(margin) << "\" y=\"" << number(framesBottom + 17)
       << "\"></text>\n<g class=\"legend\">\n"
       << legend << "</g>\n"
       << "<script type=\"application/json\" id=\"flame-data\"><![CDATA[\n"
