@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -411,6 +412,52 @@ TEST_F(FlameInABrowser, SearchesWhatTheAddressGives) {
   EXPECT_EQ("Not a regular expression", textOf(page.document, "matched"));
 }
 
+// The widest frame of `graph` at `depth`.
+std::size_t widestAt(const FlameGraph &graph, std::size_t depth) {
+  std::size_t widest = 0;
+  for (std::size_t f = 0; f < graph.frames.size(); ++f) {
+    if (graph.frames[f].depth == depth &&
+        (widest == 0 || graph.frames[f].weight > graph.frames[widest].weight)) {
+      widest = f;
+    }
+  }
+  return widest;
+}
+
+// The end of the frames above `frame`, which follow it in the graph's order.
+std::size_t endAbove(const FlameGraph &graph, std::size_t frame) {
+  std::size_t end = frame + 1;
+  while (end < graph.frames.size() && graph.frames[end].depth > graph.frames[frame].depth) {
+    ++end;
+  }
+  return end;
+}
+
+// The functions from the root's first callee to `frame`: a frame's caller
+// is the nearest before it of a lesser depth.
+std::vector<std::size_t> pathTo(const FlameGraph &graph, std::size_t frame) {
+  std::vector<std::size_t> path;
+  for (std::size_t f = frame, depth = graph.frames[frame].depth; depth > 0; --f) {
+    if (graph.frames[f].depth == depth) {
+      path.insert(path.begin(), graph.frames[f].function);
+      --depth;
+    }
+  }
+  return path;
+}
+
+// Each of the first `count` boxes as "caller" (greyed) or "frame", and
+// "across" where it is `width` wide.
+std::vector<std::string> shapesOf(const std::vector<Box> &boxes, std::size_t count, double width) {
+  std::vector<std::string> shapes;
+  for (std::size_t b = 0; b < std::min(count, boxes.size()); ++b) {
+    shapes.push_back(
+        std::string(boxes[b].kind.find("caller") != std::string::npos ? "caller" : "frame") +
+        (std::abs(boxes[b].width - width) < 0.01 ? " across" : ""));
+  }
+  return shapes;
+}
+
 // Tests that #zoom= in the address draws that frame across the whole
 // width, its callers greyed below it and no frame beside it, and that a
 // search with it gives the share of the zoomed frame's samples too; a
@@ -420,62 +467,30 @@ TEST_F(FlameInABrowser, ZoomsWhereTheAddressSays) {
   const FlameOptions options = pictureOptions();
   const fs::path picture = draw("flame", run, options);
   const FlameGraph graph = flameGraph(run, 0, false);
-  // The widest frame at depth 3, and how many frames it and those above it
-  // are.
-  std::size_t zoomed = 0;
-  for (std::size_t f = 0; f < graph.frames.size(); ++f) {
-    if (graph.frames[f].depth == 3 &&
-        (zoomed == 0 || graph.frames[f].weight > graph.frames[zoomed].weight)) {
-      zoomed = f;
-    }
-  }
-  std::size_t end = zoomed + 1;
-  while (end < graph.frames.size() && graph.frames[end].depth > 3) {
-    ++end;
-  }
+  const std::size_t zoomed = widestAt(graph, 3);
   const Page page = open(picture, "zoom=" + std::to_string(zoomed) + "&search=parse");
   EXPECT_EQ(std::vector<std::string>{}, page.console);
   const std::vector<Box> boxes = boxesOf(page.document);
-  ASSERT_EQ(3 + (end - zoomed), boxes.size());
-  const double fullWidth = static_cast<double>(options.width) - 20 - 1;
-  for (std::size_t b = 0; b < 3; ++b) {
-    EXPECT_NE(std::string::npos, boxes[b].kind.find("caller")) << b;
-    EXPECT_NEAR(fullWidth, boxes[b].width, 0.01);
-  }
-  EXPECT_EQ(std::string::npos, boxes[3].kind.find("caller"));
-  EXPECT_NEAR(fullWidth, boxes[3].width, 0.01);
-  // The functions from the root to the zoomed frame, whose stacks the
-  // second share is of: a frame's caller is the nearest before it of a
-  // lesser depth.
-  std::vector<std::size_t> path;
-  for (std::size_t f = zoomed, depth = 3; depth > 0; --f) {
-    if (graph.frames[f].depth == depth) {
-      path.insert(path.begin(), graph.frames[f].function);
-      --depth;
-    }
-  }
+  EXPECT_EQ(3 + (endAbove(graph, zoomed) - zoomed), boxes.size());
+  // The root, main and the frame below the zoomed one, then the zoomed one.
+  EXPECT_EQ(
+      (std::vector<std::string>{"caller across", "caller across", "caller across", "frame across"}),
+      shapesOf(boxes, 4, static_cast<double>(options.width) - 20 - 1));
   const std::vector<double> percents = matchedPercents(page.document);
   ASSERT_EQ(2U, percents.size()) << textOf(page.document, "matched").value_or("no text");
   EXPECT_NEAR(matchedShare(run, "parse"), percents[0], 0.01);
-  EXPECT_NEAR(matchedShare(run, "parse", path), percents[1], 0.01);
+  EXPECT_NEAR(matchedShare(run, "parse", pathTo(graph, zoomed)), percents[1], 0.01);
   EXPECT_NE(std::string::npos, page.document.find(R"(id="reset" class="")"));
   const Page unknown = open(picture, "zoom=" + std::to_string(graph.frames.size()));
   EXPECT_EQ(graph.frames.size(), boxesOf(unknown.document).size());
 }
 
-// Tests that a picture of real size, as wide as the options' default, is
-// taken whole in a screenshot of its size, with the names of its wide
-// frames written in them.
-TEST_F(FlameInABrowser, ShowsAPictureOfRealSize) {
-  const Profile run = recordingOfARun();
-  const fs::path picture = draw("flame", run, pictureOptions());
-  const std::string svg = contentsOf(picture);
-  std::smatch found;
-  ASSERT_TRUE(std::regex_search(svg, found, std::regex(R"re(height="([0-9.]+)")re")));
-  const int height = static_cast<int>(std::stod(found[1]));
-  const std::string png = screenshot(picture, 1200, height);
-  ASSERT_GT(png.size(), 24U);
-  EXPECT_EQ(0, png.compare(0, 8, "\x89PNG\r\n\x1a\n"));
+// The width and height of a PNG picture, as its header gives them, or
+// nothing for bytes that are no PNG.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> pngSize(const std::string &png) {
+  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
+    return std::nullopt;
+  }
   // IHDR's width and height, big-endian, at bytes 16 and 20.
   const auto word = [&png](std::size_t at) {
     std::uint32_t value = 0;
@@ -484,8 +499,26 @@ TEST_F(FlameInABrowser, ShowsAPictureOfRealSize) {
     }
     return value;
   };
-  EXPECT_EQ(1200U, word(16));
-  EXPECT_EQ(static_cast<std::uint32_t>(height), word(20));
+  return std::pair(word(16), word(20));
+}
+
+// The height that an SVG file gives its picture, in whole pixels.
+std::uint32_t heightOf(const std::string &svg) {
+  std::smatch found;
+  return std::regex_search(svg, found, std::regex(R"re(height="([0-9.]+)")re"))
+             ? static_cast<std::uint32_t>(std::stod(found[1]))
+             : 0;
+}
+
+// Tests that a picture of real size, as wide as the options' default, is
+// taken whole in a screenshot of its size, with the names of its wide
+// frames written in them.
+TEST_F(FlameInABrowser, ShowsAPictureOfRealSize) {
+  const Profile run = recordingOfARun();
+  const fs::path picture = draw("flame", run, pictureOptions());
+  const std::uint32_t height = heightOf(contentsOf(picture));
+  const std::string png = screenshot(picture, 1200, static_cast<int>(height));
+  EXPECT_EQ(std::pair(1200U, height), pngSize(png));
   // A blank picture compresses to a few hundred bytes; text and frames do not.
   EXPECT_GT(png.size(), 20000U);
   std::ofstream(FLAME_SCREENSHOT, std::ios::binary) << png;

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -175,33 +178,66 @@ TEST(FlameFrames, OfADifferenceHoldBothRecordingsWeights) {
   EXPECT_EQ(0U, graph.hiddenFrames);
 }
 
+// What writing the flame graph of `profile` (or its change from `before`)
+// says when it refuses, or "" where it draws one; a refusal that wrote
+// anything first says so.
+std::string refusalOfFlames(const Profile &profile, const Profile *before = nullptr) {
+  std::ostringstream out;
+  try {
+    if (before != nullptr) {
+      writeComparedFlameGraph(*before, profile, {}, out);
+    } else {
+      writeFlameGraph(profile, {}, out);
+    }
+  } catch (const ProfileError &error) {
+    return out.str().empty() ? error.what() : "wrote a part before refusing";
+  }
+  return "";
+}
+
 // Tests that gprof's and callgrind's profiles, which hold no stacks, are
-// refused with a word to draw them with call-graph dot, and that a
-// recording of stacks with none is a picture of no sample.
+// refused with a word to draw them with call-graph dot, before anything is
+// written, as the later recording or the earlier; and that a recording of
+// stacks with none is a picture of no sample.
 TEST(FlameFrames, OfAProfileWithoutStacksAreRefused) {
+  const Profile stacks = recording(program);
   for (const auto &[format, said] : {std::pair(ProfileFormat::gprof, "gprof's output"),
                                      std::pair(ProfileFormat::callgrind, "callgrind's profile")}) {
     SCOPED_TRACE(said);
     Profile profile;
     profile.format = format;
-    try {
-      flameGraph(profile, 0, false);
-      ADD_FAILURE() << "no error";
-    } catch (const ProfileError &error) {
-      EXPECT_EQ(std::string(said) +
-                    " holds no sampled stacks, which a flame graph draws: draw its call graph "
-                    "with call-graph dot",
-                error.what());
-    }
-    std::ostringstream out;
-    EXPECT_THROW(writeFlameGraph(profile, {}, out), ProfileError);
-    EXPECT_THROW(writeComparedFlameGraph(profile, recording(program), {}, out), ProfileError);
-    EXPECT_EQ("", out.str());
+    const std::string refusal = std::string(said) +
+                                " holds no sampled stacks, which a flame graph draws: draw its "
+                                "call graph with call-graph dot";
+    EXPECT_EQ(refusal, refusalOfFlames(profile));
+    EXPECT_EQ(refusal, refusalOfFlames(profile, &stacks));
+    EXPECT_EQ(refusal, refusalOfFlames(stacks, &profile));
   }
-  EXPECT_NO_THROW(requireStacks(recording({})));
+  EXPECT_EQ("", refusalOfFlames(recording({})));
 }
 
 /* ================================ Colours ================================ */
+
+// The hue of a colour "#rrggbb", in words: "grey", "blue", "green",
+// "yellow", "red to orange", or "other".
+std::string hueOf(const std::string &colour) {
+  const int red = std::stoi(colour.substr(1, 2), nullptr, 16);
+  const int green = std::stoi(colour.substr(3, 2), nullptr, 16);
+  const int blue = std::stoi(colour.substr(5, 2), nullptr, 16);
+  if (red == green && green == blue) {
+    return "grey";
+  }
+  if (blue > green && green > red) {
+    return "blue";
+  }
+  if (green > blue && blue > red) {
+    return "green";
+  }
+  if (red > green && green > blue) {
+    return 4 * green < 3 * red ? "red to orange" : "yellow";
+  }
+  return "other";
+}
 
 // Tests that a name has one colour whatever the picture, that names pick
 // different shades, and that each kind keeps to its own hue.
@@ -209,20 +245,19 @@ TEST(FlameColours, FollowTheNameWithinTheKindsHue) {
   EXPECT_EQ(frameColour(CodeKind::own, "main"), frameColour(CodeKind::own, "main"));
   EXPECT_NE(frameColour(CodeKind::own, "main"), frameColour(CodeKind::own, "parse"));
   EXPECT_NE(frameColour(CodeKind::own, "main"), frameColour(CodeKind::library, "main"));
-  // The channels of "#rrggbb".
-  const auto channels = [](const std::string &colour) {
-    return std::vector<int>{std::stoi(colour.substr(1, 2), nullptr, 16),
-                            std::stoi(colour.substr(3, 2), nullptr, 16),
-                            std::stoi(colour.substr(5, 2), nullptr, 16)};
+  // The hue of each kind's colour of the name, in CodeKind's order.
+  const auto huesOf = [](const std::string &name) {
+    const std::vector<CodeKind> kinds{CodeKind::own, CodeKind::library, CodeKind::kernel,
+                                      CodeKind::inlined, CodeKind::unknown};
+    std::vector<std::string> hues(kinds.size());
+    std::transform(kinds.begin(), kinds.end(), hues.begin(),
+                   [&name](CodeKind kind) { return hueOf(frameColour(kind, name)); });
+    return hues;
   };
   for (const std::string name : {"main", "std::vector<int>::push_back", "", "x"}) {
-    SCOPED_TRACE(name);
-    const std::vector<int> own = channels(frameColour(CodeKind::own, name));
-    EXPECT_TRUE(own[0] > own[1] && own[1] > own[2]) << "own code is red to orange";
-    const std::vector<int> kernel = channels(frameColour(CodeKind::kernel, name));
-    EXPECT_TRUE(kernel[2] > kernel[1] && kernel[1] > kernel[0]) << "the kernel is blue";
-    const std::vector<int> unknown = channels(frameColour(CodeKind::unknown, name));
-    EXPECT_TRUE(unknown[0] == unknown[1] && unknown[1] == unknown[2]) << "no symbols is grey";
+    EXPECT_EQ((std::vector<std::string>{"red to orange", "yellow", "blue", "green", "grey"}),
+              huesOf(name))
+        << name;
   }
 }
 
@@ -274,29 +309,51 @@ std::string subtitleOf(const std::string &svg) {
   return lines;
 }
 
+// The addresses that `svg` names, "http..." up to a quote, each once.
+std::set<std::string> addressesIn(const std::string &svg) {
+  std::set<std::string> addresses;
+  for (std::size_t at = svg.find("http"); at != std::string::npos; at = svg.find("http", at + 1)) {
+    addresses.insert(svg.substr(at, svg.find_first_of("\"'", at) - at));
+  }
+  return addresses;
+}
+
+// Those of `parts` that `text` lacks.
+std::vector<std::string> missingFrom(const std::string &text,
+                                     const std::vector<std::string> &parts) {
+  std::vector<std::string> missing;
+  std::copy_if(parts.begin(), parts.end(), std::back_inserter(missing),
+               [&text](const std::string &part) { return text.find(part) == std::string::npos; });
+  return missing;
+}
+
+// How many times `part` stands in `text`.
+std::size_t occurrences(const std::string &text, const std::string &part) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++found;
+  }
+  return found;
+}
+
 // Tests that the file holds everything that it draws with: its style, its
 // data and its script, and the controls that the script works.
 TEST(FlameFile, HoldsItsStyleDataAndScript) {
   const std::string svg = svgOf(recording(program), {std::nullopt, "perf.txt", "", 1200, false});
   EXPECT_EQ(0U, svg.find("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<svg "));
   EXPECT_EQ(svg.size() - 7, svg.rfind("</svg>\n"));
-  for (const std::string held :
-       {"width=\"1200.0\"", "<style><![CDATA[", ".frame {", "id=\"search\"", "id=\"frames\"",
-        "id=\"reset\"", "id=\"matched\"", "id=\"details\"",
-        R"(<script type="application/json" id="flame-data"><![CDATA[)",
-        "\"depth\":[0,1,1,2,3,4,2,3]", "\"weight\":[16,4,12,6,5,3,6,6]", "'use strict';",
-        ">Flame graph of perf.txt</text>", ">the program's own code</text>"}) {
-    EXPECT_NE(std::string::npos, svg.find(held)) << held;
-  }
+  EXPECT_EQ(std::vector<std::string>{},
+            missingFrom(svg, {"width=\"1200.0\"", "<style><![CDATA[", ".frame {", "id=\"search\"",
+                              "id=\"frames\"", "id=\"reset\"", "id=\"matched\"", "id=\"details\"",
+                              R"(<script type="application/json" id="flame-data"><![CDATA[)",
+                              "\"depth\":[0,1,1,2,3,4,2,3]", "\"weight\":[16,4,12,6,5,3,6,6]",
+                              "'use strict';", ">Flame graph of perf.txt</text>",
+                              ">the program's own code</text>"}));
   EXPECT_EQ("16 samples. Click a frame to zoom into it; Ctrl-F searches.", subtitleOf(svg));
   // No address outside the file is named but the namespaces'.
   EXPECT_EQ(std::string::npos, svg.find("href"));
-  for (std::size_t at = svg.find("http"); at != std::string::npos; at = svg.find("http", at + 1)) {
-    const std::string address = svg.substr(at, svg.find_first_of("\"'", at) - at);
-    EXPECT_TRUE(address == "http://www.w3.org/2000/svg" ||
-                address == "http://www.w3.org/1999/xhtml")
-        << address;
-  }
+  EXPECT_EQ((std::set<std::string>{"http://www.w3.org/2000/svg", "http://www.w3.org/1999/xhtml"}),
+            addressesIn(svg));
 }
 
 // Tests the titles: the one given, the program's, the input's, and an
@@ -372,21 +429,18 @@ TEST(FlameFile, KeepsAnyNameReadable) {
                  {std::string("main;tab\there\x01"), 1},
                  {"main;caf\xc3\xa9 \xf0\x9f\x94\xa5", 1}});
   const std::string svg = svgOf(profile, {std::string("title\x02 <&>\xfe"), "", "", 1200, false});
-  EXPECT_NE(std::string::npos,
-            svg.find(R"json(["std::vector\u003c…\u003e::push_back","std::vector\u003cint, )json"
-                     R"json(std::allocator\u003cint\u003e \u003e::push_back(int&&)",)json"));
-  EXPECT_NE(std::string::npos, svg.find("\"bad\uFFFD\uFFFD\uFFFDname\""));
-  EXPECT_NE(std::string::npos, svg.find(R"("a]]\u003eb\u003c/script\u003e")"));
-  EXPECT_NE(std::string::npos, svg.find(R"("tab\u0009here\u0001")"));
-  EXPECT_NE(std::string::npos, svg.find("\"caf\xc3\xa9 \xf0\x9f\x94\xa5\""));
-  EXPECT_NE(std::string::npos, svg.find(">title\uFFFD &lt;&amp;&gt;\uFFFD</text>"));
+  // The shortened name, and the whole one beside it.
+  const std::string templateName =
+      R"json(["std::vector\u003c…\u003e::push_back","std::vector\u003cint, )json"
+      R"json(std::allocator\u003cint\u003e \u003e::push_back(int&&)",)json";
+  EXPECT_EQ(std::vector<std::string>{},
+            missingFrom(svg, {templateName, "\"bad\uFFFD\uFFFD\uFFFDname\"",
+                              R"("a]]\u003eb\u003c/script\u003e")", R"("tab\u0009here\u0001")",
+                              "\"caf\xc3\xa9 \xf0\x9f\x94\xa5\"",
+                              ">title\uFFFD &lt;&amp;&gt;\uFFFD</text>"}));
   // "]]>" only where call-graph ends its sections: the style, the data and
   // the script.
-  std::size_t endings = 0;
-  for (std::size_t at = svg.find("]]>"); at != std::string::npos; at = svg.find("]]>", at + 1)) {
-    ++endings;
-  }
-  EXPECT_EQ(3U, endings);
+  EXPECT_EQ(3U, occurrences(svg, "]]>"));
 }
 
 }  // namespace
