@@ -555,8 +555,17 @@ std::string defaultTitle(const FlamePicture &picture) {
 
 // "12,345 samples", and the weight in the unit where that is not samples.
 std::string recordingSize(const Profile &profile, const Totals &totals) {
-  return samplesText(totals.samples) +
-         (profile.unit == "samples" ? "" : formatted(", %.6g ", totals.weight) + profile.unit);
+  if (profile.unit == "samples") {
+    return samplesText(totals.samples);
+  }
+  // A sum of periods is whole, as perf counts them; 2^53 is where a double
+  // stops holding every whole number.
+  const bool whole =
+      totals.weight == std::floor(totals.weight) && totals.weight < 9007199254740992.0;
+  return samplesText(totals.samples) + ", " +
+         (whole ? grouped(static_cast<std::uint64_t>(totals.weight))
+                : formatted("%.6g", totals.weight)) +
+         " " + profile.unit;
 }
 
 // What the lines under the title say: the size of the recording (both, for
