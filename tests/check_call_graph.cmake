@@ -59,6 +59,10 @@
 #                        change, 2 for trouble
 #   flame-without-stacks flame of gprof's output, which holds no stacks: one
 #                        line that says to draw it with dot, status 1, no file
+#   flame                the flame graphs of the recordings of sampled stacks
+#                        (STACKS): one SVG file of each, titled by the program
+#                        or the options, the same frames from perf script's
+#                        text and its folded stacks, an icicle, a difference
 #   examples             the README's and call-graph(1)'s examples, run on the
 #                        example program as a user would type them
 #   stacks               the recordings of sampled stacks (STACKS, their folder),
@@ -1003,6 +1007,53 @@ elseif(CHECK STREQUAL "stacks-compare")
   run_call_graph(arcs --exit-code --base tree-events.txt tree.txt)
   if(NOT status EQUAL 1 OR NOT out MATCHES "(^|\n)__libc_start_call_main -> main [0-9]+ 75\n")
     message(FATAL_ERROR "call-graph arcs --base gave status ${status} and\n${out}")
+  endif()
+
+elseif(CHECK STREQUAL "flame")
+  require_definitions(STACKS)
+  foreach(recording IN ITEMS tree.txt tree-fields.txt tree.folded tree-events.txt)
+    file(COPY "${STACKS}/${recording}" DESTINATION "${SCRATCH}")
+  endforeach()
+  # Each picture's text, and what it must hold.
+  run_call_graph(flame -o flame.svg tree.txt)
+  expect_success("flame -o flame.svg tree.txt")
+  file(READ "${SCRATCH}/flame.svg" flame)
+  run_call_graph(flame --inverted --title "Leaves <first>" --width 600 tree.txt)
+  expect_success("flame --inverted --title --width")
+  set(icicle "${out}")
+  run_call_graph(flame --base tree-events.txt tree.txt)
+  expect_success("flame --base")
+  set(difference "${out}")
+  foreach(row IN ITEMS
+      "flame|^<\\?xml [^\n]*\n<svg [^\n]* width=\"1200\\.0\""
+      "flame|>Flame graph of tree</text>"
+      "flame|>85 samples, 427,135,625 cpu-clock\\."
+      "flame|</svg>\n$"
+      "icicle|width=\"600\\.0\""
+      "icicle|>Leaves &lt;first&gt;</text>"
+      "icicle|\"inverted\":true"
+      "difference|>Difference flame graph of tree</text>"
+      "difference|From tree-events\\.txt, 43 samples, [0-9,]+ cpu-clock, to tree\\.txt, 85 samples"
+      "difference|\"palette\":\\[")
+    string(REPLACE "|" ";" fields "${row}")
+    list(POP_FRONT fields picture expected)
+    if(NOT "${${picture}}" MATCHES "${expected}")
+      message(FATAL_ERROR "call-graph's ${picture} of tree.txt holds no ${expected}:\n${${picture}}")
+    endif()
+  endforeach()
+  # perf script's text and its folded stacks: the same frames, the same
+  # widths; only the kinds of code (and so the colours), which folded
+  # stacks do not give, and the title differ.
+  foreach(recording IN ITEMS tree-fields.txt tree.folded)
+    run_call_graph(flame ${recording})
+    expect_success("flame ${recording}")
+    string(REGEX MATCH "\"depth\":[^]]*\\],\"name\":[^]]*\\],\"weight\":[^]]*\\]" frames "${out}")
+    set(frames_of_${recording} "${frames}")
+  endforeach()
+  if(frames_of_tree-fields.txt STREQUAL "" OR
+     NOT frames_of_tree-fields.txt STREQUAL frames_of_tree.folded)
+    message(FATAL_ERROR "tree-fields.txt and its folded stacks have the frames\n"
+      "${frames_of_tree-fields.txt}\nand\n${frames_of_tree.folded}")
   endif()
 
 elseif(CHECK STREQUAL "flame-without-stacks")

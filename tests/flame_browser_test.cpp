@@ -1,7 +1,9 @@
 // flame_browser_test.cpp: call-graph's flame graphs opened in headless
-// Chromium, as a user opens them: the script runs without a word in the
-// console, the search and the zoom that the address gives are what the
-// picture shows (the matched share equal to the stacks' own to 0.01 point),
+// Chromium, as a user opens them, those that the tests draw and those that
+// call-graph flame draws of the recordings of tests/stacks/: the script
+// runs without a word in the console, the search and the zoom that the
+// address gives are what the picture shows (the matched share equal to the
+// stacks' own to 0.01 point),
 // and a screenshot of a picture of real size is taken, and left in the
 // build folder as FLAME_SCREENSHOT for a person to look at. Without
 // chromium-headless-shell or chromium on the PATH, the tests are skipped.
@@ -27,6 +29,7 @@
 
 #include "flame_graph.h"
 #include "function_names.h"
+#include "profile_reader.h"
 
 namespace {
 
@@ -225,6 +228,18 @@ class FlameInABrowser : public ::testing::Test {
     } else {
       writeFlameGraph(profile, options, out);
     }
+    return file;
+  }
+
+  // Has call-graph flame draw the recording of tests/stacks/ named
+  // `recording` as NAME.svg in the test's folder, and returns its path.
+  fs::path drawWithTheProgram(const std::string &recording) {
+    fs::path file = folder_ / (recording + ".svg");
+    const fs::path said = folder_ / "call-graph.log";
+    EXPECT_EQ(0, runToFiles({CALL_GRAPH, "flame", "-o", file.string(),
+                             std::string(STACKS_FIXTURES) + "/" + recording},
+                            folder_ / "call-graph.out", said))
+        << contentsOf(said);
     return file;
   }
 
@@ -456,6 +471,27 @@ std::vector<std::string> shapesOf(const std::vector<Box> &boxes, std::size_t cou
         (std::abs(boxes[b].width - width) < 0.01 ? " across" : ""));
   }
   return shapes;
+}
+
+// Tests that the pictures that call-graph flame draws of real recordings,
+// of a C program with frame pointers and of a C++ program recorded with
+// DWARF (inlined frames, a library without symbols), say in the browser
+// the share of each search that the recording's own stacks give.
+TEST_F(FlameInABrowser, SearchesWhatTheProgramDrew) {
+  for (const auto &[recording, pattern] :
+       {std::pair("tree.txt", "sum"), std::pair("tree.txt", "^main$|memset"),
+        std::pair("shapes.txt", "square|mix"), std::pair("shapes.txt", "libmix|fault"),
+        std::pair("shapes.txt", "char_traits|Cloud<")}) {
+    SCOPED_TRACE(std::string(recording) + " " + pattern);
+    const fs::path picture = drawWithTheProgram(recording);
+    std::ifstream in(std::string(STACKS_FIXTURES) + "/" + recording);
+    const Profile profile = readProfile(in);
+    const Page page = open(picture, "search=" + uriComponent(pattern));
+    EXPECT_EQ(std::vector<std::string>{}, page.console);
+    const std::vector<double> percents = matchedPercents(page.document);
+    ASSERT_EQ(1U, percents.size()) << textOf(page.document, "matched").value_or("no text");
+    EXPECT_NEAR(matchedShare(profile, pattern), percents[0], 0.01);
+  }
 }
 
 // Tests that #zoom= in the address draws that frame across the whole
