@@ -57,6 +57,12 @@
 #                        and as the arcs whose counts differ, and the status
 #                        that --exit-code gives: 0 for no change, 1 for a
 #                        change, 2 for trouble
+#   flame-without-stacks flame of gprof's output, which holds no stacks: one
+#                        line that says to draw it with dot, status 1, no file
+#   flame                the flame graphs of the recordings of sampled stacks
+#                        (STACKS): one SVG file of each, titled by the program
+#                        or the options, the same frames from perf script's
+#                        text and its folded stacks, an icicle, a difference
 #   examples             the README's and call-graph(1)'s examples, run on the
 #                        example program as a user would type them; those of
 #                        callgrind where VALGRIND is given and SANITIZED is
@@ -754,8 +760,8 @@ elseif(CHECK STREQUAL "help-and-version")
   require_definitions(VERSION)
   run_call_graph(--help)
   expect_success("--help")
-  foreach(shown IN ITEMS "usage: call-graph dot" "call-graph arcs" --node-threshold --edge-threshold
-      --max-functions --root --leaf -T -o --help --version)
+  foreach(shown IN ITEMS "usage: call-graph dot" "call-graph arcs" "call-graph flame" --node-threshold
+      --edge-threshold --max-functions --root --leaf -T -o --title --width --inverted --help --version)
     string(FIND "${out}" "${shown}" found)
     if(found LESS 0)
       message(FATAL_ERROR "call-graph --help does not show ${shown}:\n${out}")
@@ -771,9 +777,11 @@ elseif(CHECK STREQUAL "usage-errors")
   # Each command line, as a shell splits it, and what call-graph says of it.
   set(percent "takes a per cent from 0 to 100")
   set(forms "takes dot, svg, png or pdf")
+  set(flame_options "flame takes no option but -o, --event, --base, --title, --width and --inverted")
+  set(pixels "takes a number of pixels from 200 to 100000")
   foreach(row IN ITEMS
-      "|dot or arcs?"
-      "draw|no command 'draw': dot or arcs"
+      "|dot, arcs or flame?"
+      "draw|no command 'draw': dot, arcs or flame"
       "dot --colour|unknown option '--colour'"
       "dot -x profile.txt|unknown option '-x'"
       "dot --root=main -xy profile.txt|unknown option '-x'"
@@ -807,7 +815,20 @@ elseif(CHECK STREQUAL "usage-errors")
       "arcs --base profile.txt --functions list.txt|--base lists a whole program's changes: it takes no --functions"
       "dot --root= profile.txt|'--root' takes a function's name"
       "dot --leaf '' profile.txt|'--leaf' takes a function's name"
-      "dot --base|'--base' needs a value")
+      "dot --base|'--base' needs a value"
+      "arcs -o arcs.txt profile.txt|arcs takes no option but --functions, --base and --exit-code"
+      "flame -n 1 stacks.txt|${flame_options}"
+      "flame -T svg|${flame_options}"
+      "flame --root main|${flame_options}"
+      "flame --functions list.txt|${flame_options}"
+      "flame --exit-code --base before.txt after.txt|--exit-code is for arcs --base"
+      "dot --title Run profile.txt|--title, --width and --inverted are for flame"
+      "arcs --inverted|--title, --width and --inverted are for flame"
+      "flame --width 199|'--width' ${pixels}"
+      "flame --width=100001|'--width' ${pixels}"
+      "flame --width wide|'--width' ${pixels}"
+      "flame --width ''|'--width' ${pixels}"
+      "flame --title|'--title' needs a value")
     string(REPLACE "|" ";" fields "${row}")
     list(POP_FRONT fields words complaint)
     if(words STREQUAL "")
@@ -828,7 +849,7 @@ elseif(CHECK STREQUAL "usage-errors")
     find_program(perl perl REQUIRED)
     execute_process(COMMAND "${perl}" -e "exec {\$ARGV[0]} ()" "${CALL_GRAPH}"
       OUTPUT_VARIABLE out ERROR_VARIABLE line RESULT_VARIABLE status)
-    string(FIND "${line}" "call-graph: dot or arcs?\nusage: call-graph dot" said)
+    string(FIND "${line}" "call-graph: dot, arcs or flame?\nusage: call-graph dot" said)
     if(NOT status EQUAL 2 OR NOT said EQUAL 0 OR NOT out STREQUAL "")
       message(FATAL_ERROR "call-graph with no argument vector gave status ${status},\n${line}\n${out}")
     endif()
@@ -1056,6 +1077,66 @@ elseif(CHECK STREQUAL "callgrind")
   file(WRITE "${SCRATCH}/cut.out" "${cut}")
   run_call_graph(dot cut.out)
   expect_one_line("cut\\.out: the callgrind profile ends in the middle of line [0-9]+: it was cut off")
+
+elseif(CHECK STREQUAL "flame")
+  require_definitions(STACKS)
+  foreach(recording IN ITEMS tree.txt tree-fields.txt tree.folded tree-events.txt)
+    file(COPY "${STACKS}/${recording}" DESTINATION "${SCRATCH}")
+  endforeach()
+  # Each picture's text, and what it must hold.
+  run_call_graph(flame -o flame.svg tree.txt)
+  expect_success("flame -o flame.svg tree.txt")
+  file(READ "${SCRATCH}/flame.svg" flame)
+  run_call_graph(flame --inverted --title "Leaves <first>" --width 600 tree.txt)
+  expect_success("flame --inverted --title --width")
+  set(icicle "${out}")
+  run_call_graph(flame --base tree-events.txt tree.txt)
+  expect_success("flame --base")
+  set(difference "${out}")
+  foreach(row IN ITEMS
+      "flame|^<\\?xml [^\n]*\n<svg [^\n]* width=\"1200\\.0\""
+      "flame|>Flame graph of tree</text>"
+      "flame|>85 samples, 427,135,625 cpu-clock\\."
+      "flame|</svg>\n$"
+      "icicle|width=\"600\\.0\""
+      "icicle|>Leaves &lt;first&gt;</text>"
+      "icicle|\"inverted\":true"
+      "difference|>Difference flame graph of tree</text>"
+      "difference|From tree-events\\.txt, 43 samples, [0-9,]+ cpu-clock, to tree\\.txt, 85 samples"
+      "difference|\"palette\":\\[")
+    string(REPLACE "|" ";" fields "${row}")
+    list(POP_FRONT fields picture expected)
+    if(NOT "${${picture}}" MATCHES "${expected}")
+      message(FATAL_ERROR "call-graph's ${picture} of tree.txt holds no ${expected}:\n${${picture}}")
+    endif()
+  endforeach()
+  # perf script's text and its folded stacks: the same frames, the same
+  # widths; only the kinds of code (and so the colours), which folded
+  # stacks do not give, and the title differ.
+  foreach(recording IN ITEMS tree-fields.txt tree.folded)
+    run_call_graph(flame ${recording})
+    expect_success("flame ${recording}")
+    string(REGEX MATCH "\"depth\":[^]]*\\],\"name\":[^]]*\\],\"weight\":[^]]*\\]" frames "${out}")
+    set(frames_of_${recording} "${frames}")
+  endforeach()
+  if(frames_of_tree-fields.txt STREQUAL "" OR
+     NOT frames_of_tree-fields.txt STREQUAL frames_of_tree.folded)
+    message(FATAL_ERROR "tree-fields.txt and its folded stacks have the frames\n"
+      "${frames_of_tree-fields.txt}\nand\n${frames_of_tree.folded}")
+  endif()
+
+elseif(CHECK STREQUAL "flame-without-stacks")
+  set(refusal "gprof's output holds no sampled stacks, which a flame graph draws: draw its call "
+    "graph with call-graph dot")
+  string(CONCAT refusal ${refusal})
+  foreach(words IN ITEMS "flame profile.txt" "flame -o flame.svg profile.txt"
+      "flame --base profile.txt profile.txt")
+    run_call_graph(WORDS "${words}")
+    expect_one_line("profile.txt: ${refusal}")
+    expect_files(profile.txt)
+  endforeach()
+  run_call_graph(WORDS "flame < profile.txt")
+  expect_one_line("standard input: ${refusal}")
 
 elseif(CHECK STREQUAL "example-profile")
   require_definitions(EXAMPLE GPROF)

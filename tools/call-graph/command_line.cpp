@@ -5,6 +5,8 @@
 //                   [--root NAME] [--leaf NAME] [-T dot|svg|png|pdf] [-o FILE]
 //                   [--functions LIST] [GPROF-OUTPUT]
 //   call-graph arcs [--functions LIST] [GPROF-OUTPUT]
+//   call-graph flame [--title TEXT] [--width PIXELS] [--inverted] [--base BEFORE]
+//                    [-o FILE] [STACKS...]
 //   call-graph --help | --version
 //
 // GPROF-OUTPUT defaults to standard input; options may come before or after
@@ -39,6 +41,7 @@
 #include "choice.h"
 #include "companion_calls.h"
 #include "drawing.h"
+#include "flame_graph.h"
 #include "graphviz.h"
 #include "output_file.h"
 #include "profile_reader.h"
@@ -62,6 +65,8 @@ constexpr std::string_view usage =
     "       call-graph arcs [--event EVENT]\n"
     "                       [--functions LIST | --base BEFORE [--exit-code]]\n"
     "                       [--] [PROFILE...]\n"
+    "       call-graph flame [--title TEXT] [--width PIXELS] [--inverted]\n"
+    "                        [--event EVENT] [--base BEFORE] [-o FILE] [--] [PROFILE...]\n"
     "       call-graph --help | --version\n";
 
 // The help, with the defaults that the build sets.
@@ -75,6 +80,8 @@ std::string help() {
              "callees) and self per cent of the program's time or callgrind's event, or of\n"
              "its calls when gprof sampled no time, and its calls (its samples, for stacks);\n"
              "an arc with its calls (its samples).\n"
+             "Draws sampled stacks as a flame graph (flame): one SVG file that a browser\n"
+             "opens, to zoom into and search.\n"
              "\n"
              "  -n, --node-threshold PCT  draw the functions from PCT per cent (") +
          std::string(defaultNodeThresholdText) +
@@ -100,6 +107,10 @@ std::string help() {
          "                            AFTER\"\n"
          "  --exit-code               with arcs --base, exit with 1 when some arc differs,\n"
          "                            0 when none does, and 2 for trouble\n"
+         "  --title TEXT              with flame, the picture's title\n"
+         "  --width PIXELS            with flame, the picture's width (1200)\n"
+         "  --inverted                with flame, an icicle: the leaves at the top, their\n"
+         "                            callers below\n"
          "  --help                    print this help and exit\n"
          "  --version                 print the version and exit\n"
          "  --                        end of the options\n";
@@ -107,6 +118,8 @@ std::string help() {
 
 struct Command {
   bool listsArcs = false;
+  bool drawsFlames = false;
+  FlameOptions flame;
   ViewOptions view;
   std::string format = "dot";
   std::optional<std::string> output;
@@ -152,9 +165,21 @@ std::optional<double> percentage(std::string_view text) {
 
 // What getopt_long gives for the options that have no letter, past every
 // letter; dot's own options come first.
-enum : int { root = 256, leaf, event, functions, base, exitCode, helpWanted, versionWanted };
+enum : int {
+  root = 256,
+  leaf,
+  event,
+  functions,
+  base,
+  exitCode,
+  title,
+  width,
+  inverted,
+  helpWanted,
+  versionWanted
+};
 
-constexpr std::array<option, 12> longOptions = {{
+constexpr std::array<option, 15> longOptions = {{
     {"node-threshold", required_argument, nullptr, 'n'},
     {"edge-threshold", required_argument, nullptr, 'e'},
     {"max-functions", required_argument, nullptr, 'N'},
@@ -164,6 +189,9 @@ constexpr std::array<option, 12> longOptions = {{
     {"functions", required_argument, nullptr, functions},
     {"base", required_argument, nullptr, base},
     {"exit-code", no_argument, nullptr, exitCode},
+    {"title", required_argument, nullptr, title},
+    {"width", required_argument, nullptr, width},
+    {"inverted", no_argument, nullptr, inverted},
     {"help", no_argument, nullptr, helpWanted},
     {"version", no_argument, nullptr, versionWanted},
     {nullptr, 0, nullptr, 0},
@@ -209,22 +237,57 @@ std::optional<std::string> takeOption(Command &command, int letter, const std::s
     case base:
       command.base = value;
       break;
+    case title:
+      command.flame.title = value;
+      break;
+    case width: {
+      const std::optional<std::size_t> pixels = numberIn<std::size_t>(value);
+      command.flame.width = pixels.value_or(0);
+      return pixels && *pixels >= leastFlameWidth && *pixels <= greatestFlameWidth
+                 ? std::nullopt
+                 : std::optional("'" + spelled + "' takes a number of pixels from " +
+                                 std::to_string(leastFlameWidth) + " to " +
+                                 std::to_string(greatestFlameWidth));
+    }
+    case inverted:
+      command.flame.inverted = true;
+      break;
     default:
       command.exitCode = true;
   }
   return std::nullopt;
 }
 
+// Whether options of dot alone (the letters but -o, --root and --leaf), or
+// of flame alone, were given.
+struct OptionsGiven {
+  bool dot = false;
+  bool flame = false;
+
+  void note(int letter) {
+    dot = dot || (letter <= leaf && letter != 'o');
+    flame = flame || (letter >= title && letter <= inverted);
+  }
+};
+
 // What is wrong with the command that the options and the words besides
 // them make, or nothing; takes its command and file from the words.
 std::optional<std::string> complaintAbout(Command &command, const std::vector<std::string> &words,
-                                          bool dotOptions) {
-  if (words.empty() || (words[0] != "dot" && words[0] != "arcs")) {
-    return words.empty() ? "dot or arcs?" : "no command '" + words[0] + "': dot or arcs";
+                                          const OptionsGiven &given) {
+  if (words.empty() || (words[0] != "dot" && words[0] != "arcs" && words[0] != "flame")) {
+    return words.empty() ? "dot, arcs or flame?"
+                         : "no command '" + words[0] + "': dot, arcs or flame";
   }
   command.listsArcs = words[0] == "arcs";
+  command.drawsFlames = words[0] == "flame";
   command.inputs.assign(words.begin() + 1, words.end());
-  if (command.listsArcs && dotOptions) {
+  if (command.drawsFlames && (given.dot || command.functions)) {
+    return "flame takes no option but -o, --event, --base, --title, --width and --inverted";
+  }
+  if (!command.drawsFlames && given.flame) {
+    return "--title, --width and --inverted are for flame";
+  }
+  if (command.listsArcs && (given.dot || command.output)) {
     return "arcs takes no option but --functions, --base and --exit-code";
   }
   if (command.base && command.functions) {
@@ -243,7 +306,7 @@ std::optional<std::string> complaintAbout(Command &command, const std::vector<st
 // whatever POSIXLY_CORRECT says: getopt_long hands every word on in order.
 std::optional<int> parse(int argc, char **argv, Command &command) {
   std::vector<std::string> words;
-  bool dotOptions = false;
+  OptionsGiven given;
   opterr = 0;
   int longIndex = -1;
   for (int letter = 0, startedAt = optind;
@@ -268,14 +331,13 @@ std::optional<int> parse(int argc, char **argv, Command &command) {
                    takeOption(command, letter, value, spelled)) {
       return misused(*wrong);
     } else {
-      // Those of dot alone: the letters, --root and --leaf.
-      dotOptions = dotOptions || letter <= leaf;
+      given.note(letter);
     }
   }
   for (int word = optind; word < argc; ++word) {
     words.emplace_back(argv[word]);
   }
-  if (const std::optional<std::string> wrong = complaintAbout(command, words, dotOptions)) {
+  if (const std::optional<std::string> wrong = complaintAbout(command, words, given)) {
     return misused(*wrong);
   }
   return std::nullopt;
@@ -487,12 +549,48 @@ void refuseToReplaceAnInput(const Command &command) {
   }
 }
 
+// The profile of `paths` for a flame graph, whose errors name it `name`:
+// one of stacks.
+Profile stacksOf(const std::vector<std::string> &paths, const std::string &name,
+                 const ReadOptions &options) {
+  Profile profile = profileOf(paths, options);
+  try {
+    requireStacks(profile);
+  } catch (const ProfileError &error) {
+    throw std::runtime_error(name + ": " + error.what());
+  }
+  return profile;
+}
+
+// The flame graph of the stacks, or of their change from --base's.
+std::string flameText(const Command &command) {
+  FlameOptions options = command.flame;
+  options.inputName = laterRun(command);
+  const Profile after = stacksOf(command.inputs, options.inputName, command.reading);
+  std::ostringstream out;
+  if (command.base) {
+    options.baseName = *command.base;
+    writeComparedFlameGraph(stacksOf({*command.base}, options.baseName, command.reading), after,
+                            options, out);
+  } else {
+    writeFlameGraph(after, options, out);
+  }
+  return std::move(out).str();
+}
+
+// The text that the command asks for, and how many arcs changed.
+std::pair<std::string, std::size_t> textOf(const Command &command) {
+  if (command.drawsFlames) {
+    return {flameText(command), 0};
+  }
+  return command.base ? textOfTwoRuns(command) : std::pair(textOfOneRun(command), std::size_t{0});
+}
+
 // Reads, chooses, draws and writes what the command asks for; returns the
 // status to exit with.
 int run(const Command &command) {
   refuseToReplaceAnInput(command);
-  const auto [text, changed] =
-      command.base ? textOfTwoRuns(command) : std::pair(textOfOneRun(command), std::size_t{0});
+  const auto [text, changed] = textOf(command);
   if (!command.output) {
     writeOrDraw(command, text, 1);
   } else {
