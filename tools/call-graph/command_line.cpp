@@ -164,7 +164,7 @@ std::optional<double> percentage(std::string_view text) {
 }
 
 // What getopt_long gives for the options that have no letter, past every
-// letter; dot's own options come first.
+// letter.
 enum : int {
   root = 256,
   leaf,
@@ -252,8 +252,12 @@ std::optional<std::string> takeOption(Command &command, int letter, const std::s
     case inverted:
       command.flame.inverted = true;
       break;
-    default:
+    case exitCode:
       command.exitCode = true;
+      break;
+    default:
+      // (parse hands on no other option.)
+      break;
   }
   return std::nullopt;
 }
@@ -265,8 +269,23 @@ struct OptionsGiven {
   bool flame = false;
 
   void note(int letter) {
-    dot = dot || (letter <= leaf && letter != 'o');
-    flame = flame || (letter >= title && letter <= inverted);
+    switch (letter) {
+      case 'n':
+      case 'e':
+      case 'N':
+      case 'T':
+      case root:
+      case leaf:
+        dot = true;
+        break;
+      case title:
+      case width:
+      case inverted:
+        flame = true;
+        break;
+      default:
+        break;
+    }
   }
 };
 
