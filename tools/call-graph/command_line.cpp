@@ -16,9 +16,7 @@
 // status 2. Nothing is written unless the whole graph was read, and a FILE
 // is written whole or not at all.
 
-#include <fcntl.h>
 #include <getopt.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
@@ -47,11 +45,6 @@
 #include "profile_reader.h"
 #include "view_defaults.h"
 #include "weights.h"
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 

@@ -41,16 +41,17 @@ intptr_t startDot(std::vector<std::string> &arguments, int input, int output, in
   // own.
   const std::array<int, 3> ends = {input, output, messages};
   std::array<int, 3> saved{};
-  for (int fd = 0; fd < 3; ++fd) {
-    saved[fd] = _dup(fd);
-    _dup2(ends[fd], fd);
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    const int fd = static_cast<int>(i);
+    saved.at(i) = _dup(fd);
+    _dup2(ends.at(i), fd);
   }
   const std::vector<char *> argv = argumentsOf(arguments);
   const intptr_t child = _spawnvp(_P_NOWAIT, "dot", argv.data());
   const int cause = errno;
-  for (int fd = 0; fd < 3; ++fd) {
-    _dup2(saved[fd], fd);
-    _close(saved[fd]);
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    _dup2(saved.at(i), static_cast<int>(i));
+    _close(saved.at(i));
   }
   errno = cause;
   return child;
