@@ -651,7 +651,11 @@ TEST(ReadErrorTest, IsAnError) {
     readProfile(memory);
     ADD_FAILURE() << "no error for a read error";
   } catch (const ProfileError &error) {
-    EXPECT_EQ(std::string("could not be read to its end: Input/output error"), error.what());
+    // Linux says EIO; Wine, which maps the file, EINVAL: the system's own words.
+    const std::string said = error.what();
+    const std::string prefix = "could not be read to its end: ";
+    EXPECT_EQ(prefix, said.substr(0, prefix.size()));
+    EXPECT_LT(prefix.size() + 5, said.size()) << said;
   }
 }
 

@@ -81,14 +81,20 @@ inline std::string refusedOption(char **argv, int startedAt) {
   return {'-', static_cast<char>(optopt)};
 }
 
-// What is wrong with the option that getopt_long refused with '?': one it
-// does not know, or one that takes no value given one ("--help=x"), for
-// which getopt_long leaves the option's own value in optopt, where it leaves
-// 0 for an unknown long option.
-inline std::string refusal(char **argv, int startedAt) {
+// What is wrong with the option that getopt_long refused: ':' for one that
+// lacks its value (`lacksValue`), '?' for any other. A long option given a
+// value that it takes none of ("--help=x") is refused with '?' and the
+// option's own value in optopt by glibc, where an unknown long option leaves
+// 0; and, where the options begin with ':', with ':' by BSD's getopt_long,
+// which MinGW-w64's is.
+inline std::string refusal(char **argv, int startedAt, bool lacksValue) {
   const std::string option = refusedOption(argv, startedAt);
-  return option.starts_with("--") && optopt != 0 ? "'" + option + "' takes no value"
-                                                 : "unknown option '" + option + "'";
+  const std::string_view word = argv[optind > startedAt ? optind - 1 : startedAt];
+  const bool givenValue = word.starts_with("--") && word.find('=') != std::string_view::npos;
+  if (givenValue && (lacksValue || optopt != 0)) {
+    return "'" + option + "' takes no value";
+  }
+  return lacksValue ? "'" + option + "' needs a value" : "unknown option '" + option + "'";
 }
 
 #endif

@@ -334,8 +334,7 @@ std::optional<int> parse(int argc, char **argv, Command &command) {
     if (letter == 1) {
       words.push_back(value);
     } else if (letter == '?' || letter == ':') {
-      return misused(letter == '?' ? refusal(argv, startedAt)
-                                   : "'" + refusedOption(argv, startedAt) + "' needs a value");
+      return misused(refusal(argv, startedAt, letter == ':'));
     } else if (letter == helpWanted || letter == versionWanted) {
       return print(letter == helpWanted ? std::string(usage) + "\n" + help()
                                         : "call-graph (racine) " RACINE_VERSION "\n");

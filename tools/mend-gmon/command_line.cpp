@@ -339,7 +339,7 @@ int runCommand(int argc, char **argv) {
     } else if (letter == versionWanted) {
       return print("mend-gmon (racine) " RACINE_VERSION "\n");
     } else {
-      return misused(refusal(argv, startedAt));
+      return misused(refusal(argv, startedAt, false));
     }
   }
   for (int word = optind; word < argc; ++word) {
