@@ -74,6 +74,55 @@ class Compared {
   Comparison comparison_;
 };
 
+// A caller of a function: its name, gprof's index of it, and its calls.
+struct Caller {
+  std::string name;
+  int index;
+  int count;
+};
+
+// A function's block of gprof's call graph: its callers, then the function
+// with gprof's index and the calls of all of them.
+struct Block {
+  std::string name;
+  int index;
+  std::vector<Caller> callers;
+};
+
+// gprof -b's call graph of the blocks, in their order.
+std::string blocksOf(const std::vector<Block> &blocks) {
+  std::string text;
+  for (const Block &block : blocks) {
+    int calls = 0;
+    for (const Caller &caller : block.callers) {
+      calls += caller.count;
+    }
+    const std::string total = std::to_string(calls);
+    for (const Caller &caller : block.callers) {
+      text += "                0.00    0.00       " + std::to_string(caller.count) + "/" + total +
+              "           " + caller.name + " [" + std::to_string(caller.index) + "]\n";
+    }
+    text += "[" + std::to_string(block.index) + "]      0.0    0.00    0.00       " + total +
+            "         " + block.name + " [" + std::to_string(block.index) + "]\n" +
+            "-----------------------------------------------\n";
+  }
+  return callGraph(text);
+}
+
+// `count` functions named h, each called once by a caller of its own, c1 to
+// cCOUNT, which main calls; listed in the callers' order, or the other way.
+std::string sharedByMany(int count, bool reversed) {
+  std::vector<Block> blocks;
+  for (int i = 1; i <= count; ++i) {
+    blocks.push_back({"c" + std::to_string(i), 1 + i, {{"main", 1, 1}}});
+  }
+  for (int i = 1; i <= count; ++i) {
+    const int caller = reversed ? count + 1 - i : i;
+    blocks.push_back({"h", 1 + count + i, {{"c" + std::to_string(caller), 1 + caller, 1}}});
+  }
+  return blocksOf(blocks);
+}
+
 // The line of `dot` that starts with `start`, or "".
 std::string lineStarting(const std::string &dot, const std::string &start) {
   std::istringstream lines(dot);
@@ -158,6 +207,74 @@ TEST(CompareTest, TellsRunsOfTwoProgramsApart) {
       Compared(fixture("change-before.txt"), fixture("change-after.txt")).comparison()));
 }
 
+struct PairingCase {
+  const char *name;
+  std::string before;
+  std::string after;
+  std::string changedArcs;
+};
+
+std::ostream &operator<<(std::ostream &out, const PairingCase &c) { return out << c.name; }
+
+class PairingTest : public testing::TestWithParam<PairingCase> {};
+
+// Tests that functions that share a name are paired by their callers and
+// the counts of their calls wherever gprof lists them, that a function of a
+// name that one run gives several is paired with the one most like it, and
+// that the arcs that did not change are not listed as changed.
+TEST_P(PairingTest, ListsOnlyTheArcsThatChanged) {
+  EXPECT_EQ(GetParam().changedArcs, Compared(GetParam().before, GetParam().after).changedArcs());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SharedNames, PairingTest,
+    testing::ValuesIn(std::vector<PairingCase>{
+        // Two files' static f, called by a and by b, which gprof lists the
+        // other way in the later run.
+        {"StaticFunctionsSwapped",
+         blocksOf({{"f", 2, {{"a", 4, 1}}}, {"f", 3, {{"b", 5, 1}}}}),
+         blocksOf({{"f", 2, {{"b", 5, 1}}}, {"f", 3, {{"a", 4, 1}}}}),
+         ""},
+        // main calls two static f 3 and 7 times, listed the other way later.
+        {"CountsSwapped",
+         blocksOf({{"f", 2, {{"main", 1, 3}}}, {"f", 3, {{"main", 1, 7}}}}),
+         blocksOf({{"f", 2, {{"main", 1, 7}}}, {"f", 3, {{"main", 1, 3}}}}),
+         ""},
+        // A second f, called by a new g, comes in the later run, and goes.
+        {"OneThenTwo",
+         blocksOf({{"f", 2, {{"main", 1, 3}}}}),
+         blocksOf({{"g", 2, {{"main", 1, 1}}}, {"f", 3, {{"g", 2, 5}}}, {"f", 4, {{"main", 1, 3}}}}),
+         "main -> g 0 1\ng -> f [3] 0 5\n"},
+        {"TwoThenOne",
+         blocksOf({{"g", 2, {{"main", 1, 1}}}, {"f", 3, {{"g", 2, 5}}}, {"f", 4, {{"main", 1, 3}}}}),
+         blocksOf({{"f", 2, {{"main", 1, 3}}}}),
+         "main -> g 1 0\ng -> f [3] 5 0\n"},
+        // The earlier run has more functions than the later, whose first
+        // function is new.
+        {"EarlierRunLarger",
+         blocksOf({{"a", 2, {{"main", 1, 1}}},
+                   {"b", 3, {{"main", 1, 2}}},
+                   {"c", 4, {{"main", 1, 3}}},
+                   {"d", 5, {{"main", 1, 4}}}}),
+         blocksOf({{"g", 2, {{"main", 1, 1}}}, {"c", 3, {{"main", 1, 3}}}}),
+         "main -> g 0 1\nmain -> a 1 0\nmain -> b 2 0\nmain -> d 4 0\n"},
+        // 64 functions of a name in each run are paired by their callers,
+        // however gprof lists them; past that, in gprof's order.
+        {"SharedBy64", sharedByMany(64, false), sharedByMany(64, true), ""},
+        {"SharedBy65InOrder", sharedByMany(65, false), sharedByMany(65, false), ""},
+    }),
+    testing::PrintToStringParamName());
+
+// Tests that 65 functions of one name in each run are paired in gprof's
+// order, as weighing the 4,225 pairs would take too long on a large
+// program: listed the other way, all but the middle one's arcs change.
+TEST(ManySharingANameTest, ArePairedInGprofsOrder) {
+  const std::string changed =
+      Compared(sharedByMany(65, false), sharedByMany(65, true)).changedArcs();
+  EXPECT_EQ(2 * 64, std::count(changed.begin(), changed.end(), '\n')) << changed;
+  EXPECT_EQ(std::string::npos, changed.find("c33 ->")) << changed;
+}
+
 /* ---------------------------- Changed arcs -------------------------------- */
 
 // Tests that the arcs whose counts differ are listed with both counts, 0 for
@@ -167,6 +284,17 @@ TEST(ChangedArcsTest, ListsTheArcsWhoseCountsDiffer) {
             Compared(fixture("change-before.txt"), fixture("change-after.txt")).changedArcs());
   EXPECT_EQ("main -> checksum 0 1\nmain -> step 800 400\nmain -> crc 1 0\n",
             Compared(fixture("change-after.txt"), fixture("change-before.txt")).changedArcs());
+}
+
+// Tests that a change of the profile's first arc alone is listed, and
+// counted as the one change.
+TEST(ChangedArcsTest, CountsASingleChangeOfTheFirstArc) {
+  const std::string before = blocksOf({{"f", 2, {{"main", 1, 3}}}, {"g", 3, {{"main", 1, 1}}}});
+  const std::string after = blocksOf({{"f", 2, {{"main", 1, 4}}}, {"g", 3, {{"main", 1, 1}}}});
+  const Compared compared(before, after);
+  std::ostringstream out;
+  EXPECT_EQ(1U, writeChangedArcs(compared.comparison(), out));
+  EXPECT_EQ("main -> f 3 4\n", out.str());
 }
 
 /* -------------------------------- Weights --------------------------------- */
