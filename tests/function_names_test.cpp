@@ -115,6 +115,36 @@ INSTANTIATE_TEST_SUITE_P(
          "stepFor<…>",
          {"stepFor<…>(double)", "stepFor<double>(double)"}},
         {"void (*signal(int, void (*)(int)))(int)", "signal", {"signal(int, void (*)(int))"}},
+        // A word that ends in "operator", brackets in template arguments,
+        // templates of both a class and its member, an ABI tag before
+        // template arguments, a function that returns a reference to a
+        // function, an operator among template arguments, a generic
+        // lambda's call.
+        {"viaoperator<int>()", "viaoperator<…>", {"viaoperator<…>()", "viaoperator<int>()"}},
+        {"std::array<int [3], 2>::size() const",
+         "std::array<…>::size",
+         {"std::array<…>::size() const", "std::array<int [3], 2>::size() const"}},
+        {"std::vector<int>::emplace_back<int>(int&&)",
+         "std::vector<…>::emplace_back<…>",
+         {"std::vector<…>::emplace_back<…>(int&&)", "std::vector<int>::emplace_back<int>(int&&)"}},
+        {"g[abi:cxx11]<int>()", "g[abi:cxx11]<…>", {"g[abi:cxx11]<…>()", "g[abi:cxx11]<int>()"}},
+        {"int (&pick<int>(int))(int)", "pick<…>", {"pick<…>(int)", "pick<int>(int)"}},
+        {"void foo<&operator new, std::vector<int> >()",
+         "foo<…>",
+         {"foo<…>()", "foo<&operator new, std::vector<…> >()",
+          "foo<&operator new, std::vector<int> >()"}},
+        {"auto main::{lambda(auto:1)#1}::operator()<int>(int) const",
+         "main::{lambda(auto:1)#1}::operator()<…>",
+         {"main::{lambda(auto:1)#1}::operator()<…>(int) const",
+          "main::{lambda(auto:1)#1}::operator()<int>(int) const"}},
+        // Brackets that do not match, as no demangler writes them, and a
+        // pointer that holds no name: taken as they come, never past the
+        // name's ends, never empty.
+        {"f)", "f)", {"f)"}},
+        {"f)(int)", "f)", {"f)(int)"}},
+        {"(*)(int)", "(*)", {"(*)(int)"}},
+        {"g(int))", "g(int))", {"g(int))"}},
+        {"h>(int)", "h>", {"h>(int)"}},
     }));
 
 // Tests that a function is named by gprof's name and by each of its forms,

@@ -140,13 +140,13 @@ std::string_view withoutQualifiers(std::string_view text) {
 // Where the name of a function that returns a pointer to a function lies in
 // `head`, what is left of its demangled name without its last parameter
 // list, "int (*stepFor<double>(double))": the part in "(*...)"; nothing for
-// another head.
+// another head, nor for "(*)", which holds no name.
 std::optional<std::string_view> returnedPointersName(std::string_view head) {
   if (!head.ends_with(')')) {
     return std::nullopt;
   }
   const std::size_t inner = openingOfLastGroup(head);
-  if (inner == std::string_view::npos || inner + 2 >= head.size() ||
+  if (inner == std::string_view::npos || inner + 3 >= head.size() ||
       (head[inner + 1] != '*' && head[inner + 1] != '&')) {
     return std::nullopt;
   }
