@@ -179,6 +179,35 @@ TEST(ChooseViewNamesTest, FindsEitherNameOrSaysThereIsNone) {
             refusal([&] { chooseView(callgrind, weigh(callgrind), options); }));
 }
 
+// Tests that --root draws a function that the thresholds would leave out,
+// and what it calls that meets them: light, of 0.2% (under -n's 0.5%), and
+// its callee of 0.1%, which does not.
+TEST(ChooseViewNamesTest, DrawsALightRoot) {
+  const Profile profile =
+      read(callGraph("                                                 <spontaneous>\n"
+                     "[1]    100.0    0.00   10.00                 main [1]\n"
+                     "                9.98    0.00       1/1           heavy [2]\n"
+                     "                0.01    0.01       1/1           light [3]\n"
+                     "-----------------------------------------------\n"
+                     "                9.98    0.00       1/1           main [1]\n"
+                     "[2]     99.8    9.98    0.00       1         heavy [2]\n"
+                     "-----------------------------------------------\n"
+                     "                0.01    0.01       1/1           main [1]\n"
+                     "[3]      0.2    0.01    0.01       1         light [3]\n"
+                     "                0.01    0.00       1/1           leaf [4]\n"
+                     "-----------------------------------------------\n"
+                     "                0.01    0.00       1/1           light [3]\n"
+                     "[4]      0.1    0.01    0.00       1         leaf [4]\n"
+                     "-----------------------------------------------\n",
+                     "for 0.10% of 10.00 seconds"));
+  const Weights weights = weigh(profile);
+  EXPECT_EQ(std::pair(std::vector<std::string>{"light"}, std::vector<std::string>{}),
+            drawn(profile, chooseView(profile, weights, {{}, {}, {}, {"light"}, {}, nullptr})));
+  EXPECT_EQ(std::pair(std::vector<std::string>{"leaf", "light"},
+                      std::vector<std::string>{"light->leaf"}),
+            drawn(profile, chooseView(profile, weights, {0, 0, 0, {"light"}, {}, nullptr})));
+}
+
 // Tests that a picture of nothing says why: a profile of no function, a
 // threshold that none reaches, a limit that no function fits in with the
 // callers that lead to it; and says nothing where something is drawn.
@@ -282,6 +311,25 @@ TEST(ListedOptionsTest, TakesRootLeafThresholdsAndShortNames) {
             shown(overloads, listedView(overloads, overloaded)));
 }
 
+// Tests that a list draws each of its functions whatever its weight, as it
+// takes no threshold unless one is given: a helper of 0.1% of a sampled
+// run.
+TEST(ListedOptionsTest, DrawsALightHelper) {
+  const Profile profile =
+      read(callGraph("                                                 <spontaneous>\n"
+                     "[1]    100.0    9.99    0.01                 main [1]\n"
+                     "                0.01    0.00       1/1           tiny [2]\n"
+                     "-----------------------------------------------\n"
+                     "                0.01    0.00       1/1           main [1]\n"
+                     "[2]      0.1    0.01    0.00       1         tiny [2]\n"
+                     "-----------------------------------------------\n",
+                     "for 0.10% of 10.00 seconds"));
+  std::istringstream in("program p\nroutine main\nhelper tiny\n");
+  const FunctionList list = readFunctionList(in, "p.functions");
+  EXPECT_EQ("main routine\ntiny helper\nmain -> tiny\n", shown(profile, listedView(profile, list)));
+  EXPECT_EQ("main routine\n", shown(profile, listedView(profile, list, {0.5, {}, {}, {}, {}, nullptr})));
+}
+
 // Tests that a profile that names none of the list's functions but main, or
 // names them mangled, is an error that says so, where it would give an
 // empty picture.
@@ -320,6 +368,29 @@ TEST(ReadFunctionListTest, ReadsTheProgramAndRefusesAnUnknownLine) {
     EXPECT_EQ(R"(list names no function: it has no line "routine NAME" or "helper NAME")",
               refusal([&] { readFunctionList(empty, "list"); }))
         << nothing;
+  }
+}
+
+// Tests that a list's lines may end in CRLF, which is no part of a name.
+TEST(ReadFunctionListTest, ReadsLinesThatEndInCrlf) {
+  std::istringstream in("program racine\r\nroutine main\r\nhelper reportWritten\r\n");
+  const FunctionList list = readFunctionList(in, "racine.functions");
+  EXPECT_EQ("racine", list.program);
+  ASSERT_EQ(2U, list.functions.size());
+  EXPECT_EQ("main", list.functions[0].name);
+  EXPECT_EQ(Role::routine, list.functions[0].role);
+  EXPECT_EQ("reportWritten", list.functions[1].name);
+  EXPECT_EQ(Role::helper, list.functions[1].role);
+}
+
+// Tests that a line of a role and a blank but no name is refused, as one
+// without the blank is, CRLF or not.
+TEST(ReadFunctionListTest, RefusesARoleWithoutAName) {
+  for (const char *line : {"routine ", "helper \r", "program ", "routine"}) {
+    SCOPED_TRACE(line);
+    std::istringstream in("routine main\n" + std::string(line) + "\n");
+    EXPECT_EQ(R"(racine.functions, line 2: not "routine NAME", "helper NAME" or "program NAME")",
+              refusal([&] { readFunctionList(in, "racine.functions"); }));
   }
 }
 
