@@ -399,3 +399,116 @@ TEST(ListedDrawingTest, DrawsRoutinesBoldAndHelpersDashed) {
 }
 
 }  // namespace
+
+namespace {
+
+/* -------------------------------- Two runs -------------------------------- */
+
+// Two runs compared and drawn whole, the earlier named `beforeName`.
+std::string comparedDot(const std::string &before, const std::string &after,
+                        const std::string &beforeName = "before.txt") {
+  const Profile earlier = read(before);
+  const Profile later = read(after);
+  const Comparison comparison = compare(earlier, later);
+  const ComparedWeights weights = weighComparison(comparison);
+  const View view = chooseComparedView(comparison, weights, everything);
+  std::ostringstream out;
+  writeComparedDot(ComparedPicture{comparison, weights, view, beforeName, "after.txt"}, out);
+  return out.str();
+}
+
+// main's calls, without time: of up 1000, of gone 5, of same 0 and of kept 7
+// in the earlier run; of up 1200, of same 0, of kept 7 and of new 5 in the
+// later.
+const std::string callsBefore = callGraph(
+    "                0.00    0.00    1000/1000        main [1]\n"
+    "[2]      0.0    0.00    0.00    1000         up [2]\n"
+    "-----------------------------------------------\n"
+    "                0.00    0.00       5/5           main [1]\n"
+    "[3]      0.0    0.00    0.00       5         gone [3]\n"
+    "-----------------------------------------------\n"
+    "                0.00    0.00       0/0           main [1]\n"
+    "[4]      0.0    0.00    0.00       0         same [4]\n"
+    "-----------------------------------------------\n"
+    "                0.00    0.00       7/7           main [1]\n"
+    "[5]      0.0    0.00    0.00       7         kept [5]\n"
+    "-----------------------------------------------\n");
+const std::string callsAfter = callGraph(
+    "                0.00    0.00    1200/1200        main [1]\n"
+    "[2]      0.0    0.00    0.00    1200         up [2]\n"
+    "-----------------------------------------------\n"
+    "                0.00    0.00       0/0           main [1]\n"
+    "[3]      0.0    0.00    0.00       0         same [3]\n"
+    "-----------------------------------------------\n"
+    "                0.00    0.00       7/7           main [1]\n"
+    "[4]      0.0    0.00    0.00       7         kept [4]\n"
+    "-----------------------------------------------\n"
+    "                0.00    0.00       5/5           main [1]\n"
+    "[5]      0.0    0.00    0.00       5         new [5]\n"
+    "-----------------------------------------------\n");
+
+// Tests that an arrow's colour says how its count changed: a little warmer
+// from 1000 to 1200, in full from none or to none, grey for none to none as
+// for a count that did not change; and that a box's does so by its calls,
+// against a tenth of the larger run's 1212: in full for up's 200 more, at
+// the square root of a 24th (0.17 of the most) for gone's and new's 5.
+TEST(ComparedColoursTest, ColourArrowsAndBoxesByTheChange) {
+  const std::string dot = comparedDot(callsBefore, callsAfter);
+  for (const auto &[arrow, colour] : std::vector<std::pair<std::string, std::string>>{
+           {"up", "#E77171"},
+           {"gone", "#0D6EFF"},
+           {"new", "#FF0D0D"},
+           {"same", "0.000 0.000 0.550"},
+           {"kept", "0.000 0.000 0.550"}}) {
+    SCOPED_TRACE(arrow);
+    EXPECT_EQ(colour, attribute(lineStarting(dot, R"(  "main" -> ")" + arrow + "\""), "color"));
+  }
+  for (const auto &[box, fill] : std::vector<std::pair<std::string, std::string>>{
+           {"up", "0.000 0.850 1.000"},
+           {"gone", "0.600 0.173 1.000"},
+           {"new", "0.000 0.173 1.000"},
+           {"same", "0.600 0.000 1.000"},
+           {"kept", "0.600 0.000 1.000"}}) {
+    SCOPED_TRACE(box);
+    EXPECT_EQ(fill, attribute(lineStarting(dot, "  \"" + box + "\" ["), "fillcolor"));
+  }
+}
+
+// Tests that, by time, a box of no time in either run is white whatever its
+// calls did, and gives both counts.
+TEST(ComparedColoursTest, LeaveABoxOfNoTimeWhiteWhateverItsCalls) {
+  const auto run = [](const std::string &calls) {
+    return callGraph("                                                 <spontaneous>\n"
+                     "[1]    100.0    1.00    0.00                 main [1]\n"
+                     "                0.00    0.00    " + calls + "/" + calls +
+                         "           idle [2]\n"
+                         "-----------------------------------------------\n"
+                         "                0.00    0.00    " + calls + "/" + calls +
+                         "           main [1]\n"
+                         "[2]      0.0    0.00    0.00    " + calls +
+                         "         idle [2]\n"
+                         "-----------------------------------------------\n",
+                     "for 1.00% of 1.00 seconds");
+  };
+  const std::string idle = lineStarting(comparedDot(run("10"), run("30")), R"(  "idle" [)");
+  EXPECT_EQ("0.600 0.000 1.000", attribute(idle, "fillcolor"));
+  EXPECT_EQ("idle\\n0.00 s \u2192 0.00 s\\n10 \u2192 30 calls", attribute(idle, "label"));
+}
+
+// Tests that a title's line holds 90 characters, and no more: the earlier
+// run's name of 44 characters ends the first line, one of 45 begins the
+// second.
+TEST(ComparedTitleTest, WrapsAtNinetyCharacters) {
+  for (const std::size_t length : {44U, 45U}) {
+    SCOPED_TRACE(length);
+    const std::string name(length, 'n');
+    const std::string title =
+        attribute(lineStarting(comparedDot(callsBefore, callsAfter, name), "  graph ["), "label");
+    const std::string first = title.substr(0, title.find("\\n"));
+    EXPECT_EQ(length == 44 ? "Compared by calls, as a run sampled no time: " + name + ","
+                           : "Compared by calls, as a run sampled no time:",
+              first);
+  }
+}
+
+}  // namespace
