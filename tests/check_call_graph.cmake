@@ -37,8 +37,10 @@
 #                        started with SIGCHLD ignored; skipped under Wine
 #   failing-system       the system made to fail under call-graph: writes and
 #                        waits interrupted or cut short, a write that moves
-#                        nothing, a wait, an fsync, an fchmod or a read that
-#                        fails; skipped without FAIL_SYSCALLS (on Windows)
+#                        nothing, a wait, an fsync, an fchmod, a read, a close
+#                        after a good fsync, a rename, a stat or a pipe that
+#                        fails, no temporary file left; skipped without
+#                        FAIL_SYSCALLS (on Windows)
 #   out-of-memory        memory that runs out while a large graph is read: one
 #                        line; skipped under qemu-user, Wine or the
 #                        sanitizers, where no limit on the address space holds
@@ -602,7 +604,13 @@ elseif(CHECK STREQUAL "failing-system")
       "write|-1|1|dot,profile.txt|cannot write the picture: the system wrote none of the bytes asked"
       "fsync|5|1|${dot}|cannot write picture.svg: Input/output error"
       "fchmod|1|1|${dot}|cannot write picture.svg: Operation not permitted"
-      "read|5|1|${dot}|profile.txt: could not be read to its end: Input/output error")
+      "read|5|1|${dot}|profile.txt: could not be read to its end: Input/output error"
+      "close|5|1|${dot}|cannot write picture.svg: Input/output error"
+      "rename|13|1|${dot}|cannot write picture.svg: Permission denied"
+      # The fifth stat, after -o's against the input's (two), the input's
+      # kind and -o's kind: that of the file that -o replaces.
+      "stat|5|5|${dot}|cannot write picture.svg: Input/output error"
+      "pipe|24|1|${svg}|cannot start Graphviz's dot: Too many open files")
     string(REPLACE "|" ";" fields "${row}")
     list(POP_FRONT fields call error at arguments said)
     string(REPLACE "," ";" arguments "${arguments}")
@@ -861,9 +869,24 @@ elseif(CHECK STREQUAL "compare")
     file(COPY "${fixtures}/change-${run}.txt" DESTINATION "${SCRATCH}")
   endforeach()
   set(changed "main -> step 400 800\nmain -> crc 0 1\nmain -> checksum 1 0\n")
+  # Two runs of main calling f and g, that differ in f's count alone: one
+  # changed arc, the first of the profile.
+  foreach(run IN ITEMS "before|3" "after|4")
+    string(REPLACE "|" ";" fields "${run}")
+    list(POP_FRONT fields name count)
+    string(CONCAT blocks "                0.00    0.00       ${count}/${count}           main [1]\n"
+      "[2]      0.0    0.00    0.00       ${count}         f [2]\n"
+      "-----------------------------------------------\n"
+      "                0.00    0.00       1/1           main [1]\n"
+      "[3]      0.0    0.00    0.00       1         g [3]\n"
+      "-----------------------------------------------\n")
+    gprof_table("${blocks}" table)
+    file(WRITE "${SCRATCH}/one-${name}.txt" "${table}")
+  endforeach()
   # The arcs that differ, with and without --exit-code, and none for a run
   # against itself.
   foreach(row IN ITEMS
+      "arcs --exit-code --base one-before.txt one-after.txt|1|main -> f 3 4\n"
       "arcs --base change-before.txt change-after.txt|0|${changed}"
       "arcs --exit-code --base change-before.txt change-after.txt|1|${changed}"
       "arcs --base=change-after.txt --exit-code change-after.txt|0|"

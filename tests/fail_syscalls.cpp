@@ -3,9 +3,10 @@
 // make of it, as a failing drive, a full disk or a signal would. The
 // environment says which call fails, and how:
 //
-//   FAIL_CALL     open, fstat, read, write, pwrite, fsync, fchmod, close,
-//                 waitpid, fputs, fflush, or new (C++'s operator new, which
-//                 then throws std::bad_alloc as when memory runs out)
+//   FAIL_CALL     open, fstat, stat, read, write, pwrite, fsync, fchmod,
+//                 close, rename, pipe, waitpid, fputs, fflush, or new (C++'s
+//                 operator new, which then throws std::bad_alloc as when
+//                 memory runs out)
 //   FAIL_AT       which of its calls fails, counted from 1 (1 when unset)
 //   FAIL_ERRNO    the errno it fails with; 0 for a short count instead: a
 //                 read, write or pwrite that moves half of the bytes asked,
@@ -51,12 +52,15 @@ namespace {
 enum Call : unsigned {
   Open,
   Fstat,
+  Stat,
   Read,
   Write,
   Pwrite,
   Fsync,
   Fchmod,
   Close,
+  Rename,
+  Pipe,
   Waitpid,
   Fputs,
   Fflush,
@@ -64,9 +68,9 @@ enum Call : unsigned {
   CallCount
 };
 
-constexpr const char *callNames[CallCount] = {"open",    "fstat", "read",   "write",
-                                              "pwrite",  "fsync", "fchmod", "close",
-                                              "waitpid", "fputs", "fflush", "new"};
+constexpr const char *callNames[CallCount] = {"open",   "fstat",   "stat",   "read",   "write",
+                                              "pwrite", "fsync",   "fchmod", "close",  "rename",
+                                              "pipe",   "waitpid", "fputs",  "fflush", "new"};
 
 // FAIL_ERRNO's word for a count of nothing.
 constexpr int movesNothing = -1;
@@ -168,7 +172,7 @@ void swapBeforeFirstOpen(const char *path, int flags) {
     return;
   }
   swapped = true;
-  if (std::rename(plan().swapIn, path) != 0) {
+  if (next<int(const char *, const char *)>("rename")(plan().swapIn, path) != 0) {
     std::fprintf(stderr, "fail_syscalls: cannot put %s in place of %s: %s\n", plan().swapIn, path,
                  std::strerror(errno));
     std::_Exit(99);
@@ -201,6 +205,13 @@ mode_t modeOf(int flags, std::va_list arguments) {
 template <typename Status>
 int fstatAs(const char *name, int descriptor, Status *status) {
   return failsNow(Fstat) ? failed() : next<int(int, Status *)>(name)(descriptor, status);
+}
+
+// Both of stat's names, one call of the plan: the C++ library calls stat,
+// a program built for large files stat64.
+template <typename Status>
+int statAs(const char *name, const char *path, Status *status) {
+  return failsNow(Stat) ? failed() : next<int(const char *, Status *)>(name)(path, status);
 }
 
 /* ---------------------------- Reading, writing ---------------------------- */
@@ -260,6 +271,10 @@ int fstat64(int descriptor, struct stat64 *status) {
   return fstatAs("fstat64", descriptor, status);
 }
 
+// Look at a named file, unless the plan fails it.
+int stat(const char *path, struct stat *status) { return statAs("stat", path, status); }
+int stat64(const char *path, struct stat64 *status) { return statAs("stat64", path, status); }
+
 // Reads, failed, cut short or moving nothing as the plan says, or from a
 // file that grew just before.
 ssize_t read(int descriptor, void *into, std::size_t size) {
@@ -310,6 +325,14 @@ int close(int descriptor) {
   const int closed = next<int(int)>("close")(descriptor);
   return failsNow(Close) ? failed() : closed;
 }
+
+// Renames, unless the plan fails it, which leaves both names as they were.
+int rename(const char *from, const char *to) {
+  return failsNow(Rename) ? failed() : next<int(const char *, const char *)>("rename")(from, to);
+}
+
+// Makes a pipe, unless the plan fails it.
+int pipe(int ends[2]) { return failsNow(Pipe) ? failed() : next<int(int *)>("pipe")(ends); }
 
 // Writes nothing when the plan fails it.
 int fputs(const char *text, FILE *stream) {
