@@ -203,9 +203,9 @@ TEST(ChooseViewNamesTest, DrawsALightRoot) {
   const Weights weights = weigh(profile);
   EXPECT_EQ(std::pair(std::vector<std::string>{"light"}, std::vector<std::string>{}),
             drawn(profile, chooseView(profile, weights, {{}, {}, {}, {"light"}, {}, nullptr})));
-  EXPECT_EQ(std::pair(std::vector<std::string>{"leaf", "light"},
-                      std::vector<std::string>{"light->leaf"}),
-            drawn(profile, chooseView(profile, weights, {0, 0, 0, {"light"}, {}, nullptr})));
+  EXPECT_EQ(
+      std::pair(std::vector<std::string>{"leaf", "light"}, std::vector<std::string>{"light->leaf"}),
+      drawn(profile, chooseView(profile, weights, {0, 0, 0, {"light"}, {}, nullptr})));
 }
 
 // Tests that a picture of nothing says why: a profile of no function, a
@@ -327,7 +327,8 @@ TEST(ListedOptionsTest, DrawsALightHelper) {
   std::istringstream in("program p\nroutine main\nhelper tiny\n");
   const FunctionList list = readFunctionList(in, "p.functions");
   EXPECT_EQ("main routine\ntiny helper\nmain -> tiny\n", shown(profile, listedView(profile, list)));
-  EXPECT_EQ("main routine\n", shown(profile, listedView(profile, list, {0.5, {}, {}, {}, {}, nullptr})));
+  EXPECT_EQ("main routine\n",
+            shown(profile, listedView(profile, list, {0.5, {}, {}, {}, {}, nullptr})));
 }
 
 // Tests that a profile that names none of the list's functions but main, or

@@ -231,24 +231,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(std::vector<PairingCase>{
         // Two files' static f, called by a and by b, which gprof lists the
         // other way in the later run.
-        {"StaticFunctionsSwapped",
-         blocksOf({{"f", 2, {{"a", 4, 1}}}, {"f", 3, {{"b", 5, 1}}}}),
-         blocksOf({{"f", 2, {{"b", 5, 1}}}, {"f", 3, {{"a", 4, 1}}}}),
-         ""},
+        {"StaticFunctionsSwapped", blocksOf({{"f", 2, {{"a", 4, 1}}}, {"f", 3, {{"b", 5, 1}}}}),
+         blocksOf({{"f", 2, {{"b", 5, 1}}}, {"f", 3, {{"a", 4, 1}}}}), ""},
         // main calls two static f 3 and 7 times, listed the other way later.
-        {"CountsSwapped",
-         blocksOf({{"f", 2, {{"main", 1, 3}}}, {"f", 3, {{"main", 1, 7}}}}),
-         blocksOf({{"f", 2, {{"main", 1, 7}}}, {"f", 3, {{"main", 1, 3}}}}),
-         ""},
+        {"CountsSwapped", blocksOf({{"f", 2, {{"main", 1, 3}}}, {"f", 3, {{"main", 1, 7}}}}),
+         blocksOf({{"f", 2, {{"main", 1, 7}}}, {"f", 3, {{"main", 1, 3}}}}), ""},
         // A second f, called by a new g, comes in the later run, and goes.
-        {"OneThenTwo",
-         blocksOf({{"f", 2, {{"main", 1, 3}}}}),
-         blocksOf({{"g", 2, {{"main", 1, 1}}}, {"f", 3, {{"g", 2, 5}}}, {"f", 4, {{"main", 1, 3}}}}),
+        {"OneThenTwo", blocksOf({{"f", 2, {{"main", 1, 3}}}}),
+         blocksOf(
+             {{"g", 2, {{"main", 1, 1}}}, {"f", 3, {{"g", 2, 5}}}, {"f", 4, {{"main", 1, 3}}}}),
          "main -> g 0 1\ng -> f [3] 0 5\n"},
         {"TwoThenOne",
-         blocksOf({{"g", 2, {{"main", 1, 1}}}, {"f", 3, {{"g", 2, 5}}}, {"f", 4, {{"main", 1, 3}}}}),
-         blocksOf({{"f", 2, {{"main", 1, 3}}}}),
-         "main -> g 1 0\ng -> f [3] 5 0\n"},
+         blocksOf(
+             {{"g", 2, {{"main", 1, 1}}}, {"f", 3, {{"g", 2, 5}}}, {"f", 4, {{"main", 1, 3}}}}),
+         blocksOf({{"f", 2, {{"main", 1, 3}}}}), "main -> g 1 0\ng -> f [3] 5 0\n"},
         // The earlier run has more functions than the later, whose first
         // function is new.
         {"EarlierRunLarger",

@@ -454,21 +454,21 @@ const std::string callsAfter = callGraph(
 // the square root of a 24th (0.17 of the most) for gone's and new's 5.
 TEST(ComparedColoursTest, ColourArrowsAndBoxesByTheChange) {
   const std::string dot = comparedDot(callsBefore, callsAfter);
-  for (const auto &[arrow, colour] : std::vector<std::pair<std::string, std::string>>{
-           {"up", "#E77171"},
-           {"gone", "#0D6EFF"},
-           {"new", "#FF0D0D"},
-           {"same", "0.000 0.000 0.550"},
-           {"kept", "0.000 0.000 0.550"}}) {
+  for (const auto &[arrow, colour] :
+       std::vector<std::pair<std::string, std::string>>{{"up", "#E77171"},
+                                                        {"gone", "#0D6EFF"},
+                                                        {"new", "#FF0D0D"},
+                                                        {"same", "0.000 0.000 0.550"},
+                                                        {"kept", "0.000 0.000 0.550"}}) {
     SCOPED_TRACE(arrow);
     EXPECT_EQ(colour, attribute(lineStarting(dot, R"(  "main" -> ")" + arrow + "\""), "color"));
   }
-  for (const auto &[box, fill] : std::vector<std::pair<std::string, std::string>>{
-           {"up", "0.000 0.850 1.000"},
-           {"gone", "0.600 0.173 1.000"},
-           {"new", "0.000 0.173 1.000"},
-           {"same", "0.600 0.000 1.000"},
-           {"kept", "0.600 0.000 1.000"}}) {
+  for (const auto &[box, fill] :
+       std::vector<std::pair<std::string, std::string>>{{"up", "0.000 0.850 1.000"},
+                                                        {"gone", "0.600 0.173 1.000"},
+                                                        {"new", "0.000 0.173 1.000"},
+                                                        {"same", "0.600 0.000 1.000"},
+                                                        {"kept", "0.600 0.000 1.000"}}) {
     SCOPED_TRACE(box);
     EXPECT_EQ(fill, attribute(lineStarting(dot, "  \"" + box + "\" ["), "fillcolor"));
   }
@@ -478,17 +478,21 @@ TEST(ComparedColoursTest, ColourArrowsAndBoxesByTheChange) {
 // calls did, and gives both counts.
 TEST(ComparedColoursTest, LeaveABoxOfNoTimeWhiteWhateverItsCalls) {
   const auto run = [](const std::string &calls) {
-    return callGraph("                                                 <spontaneous>\n"
-                     "[1]    100.0    1.00    0.00                 main [1]\n"
-                     "                0.00    0.00    " + calls + "/" + calls +
-                         "           idle [2]\n"
-                         "-----------------------------------------------\n"
-                         "                0.00    0.00    " + calls + "/" + calls +
-                         "           main [1]\n"
-                         "[2]      0.0    0.00    0.00    " + calls +
-                         "         idle [2]\n"
-                         "-----------------------------------------------\n",
-                     "for 1.00% of 1.00 seconds");
+    return callGraph(
+        "                                                 <spontaneous>\n"
+        "[1]    100.0    1.00    0.00                 main [1]\n"
+        "                0.00    0.00    " +
+            calls + "/" + calls +
+            "           idle [2]\n"
+            "-----------------------------------------------\n"
+            "                0.00    0.00    " +
+            calls + "/" + calls +
+            "           main [1]\n"
+            "[2]      0.0    0.00    0.00    " +
+            calls +
+            "         idle [2]\n"
+            "-----------------------------------------------\n",
+        "for 1.00% of 1.00 seconds");
   };
   const std::string idle = lineStarting(comparedDot(run("10"), run("30")), R"(  "idle" [)");
   EXPECT_EQ("0.600 0.000 1.000", attribute(idle, "fillcolor"));

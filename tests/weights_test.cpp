@@ -179,39 +179,48 @@ TEST(WeighTest, ByCallsSharesWhatGprofCounts) {
 // program's 405 calls), c its call and y's 100 (24.9%); the calls back to a
 // close loops.
 TEST(WeighTest, ByCallsSharesACycleByWhatItsMembersSendOut) {
-  const Profile profile = read(callGraph(
-      "[2]      0.0    0.00    0.00       1+4       <cycle 1 as a whole> [2]\n"
-      "                0.00    0.00       3             a <cycle 1> [3]\n"
-      "                0.00    0.00       1             b <cycle 1> [4]\n"
-      "                0.00    0.00       1             c <cycle 1> [5]\n"
-      "-----------------------------------------------\n"
-      "                                   1             b <cycle 1> [4]\n"
-      "                                   1             c <cycle 1> [5]\n"
-      "                0.00    0.00       1/1           main [1]\n"
-      "[3]      0.0    0.00    0.00       3         a <cycle 1> [3]\n"
-      "-----------------------------------------------\n"
-      "                                   1             a <cycle 1> [3]\n"
-      "[4]      0.0    0.00    0.00       1         b <cycle 1> [4]\n"
-      "-----------------------------------------------\n"
-      "                                   1             a <cycle 1> [3]\n"
-      "[5]      0.0    0.00    0.00       1         c <cycle 1> [5]\n"
-      "-----------------------------------------------\n"
-      "                0.00    0.00     300/300         b <cycle 1> [4]\n"
-      "[6]      0.0    0.00    0.00     300         x [6]\n"
-      "-----------------------------------------------\n"
-      "                0.00    0.00     100/100         c <cycle 1> [5]\n"
-      "[7]      0.0    0.00    0.00     100         y [7]\n"
-      "-----------------------------------------------\n"));
+  const Profile profile =
+      read(callGraph("[2]      0.0    0.00    0.00       1+4       <cycle 1 as a whole> [2]\n"
+                     "                0.00    0.00       3             a <cycle 1> [3]\n"
+                     "                0.00    0.00       1             b <cycle 1> [4]\n"
+                     "                0.00    0.00       1             c <cycle 1> [5]\n"
+                     "-----------------------------------------------\n"
+                     "                                   1             b <cycle 1> [4]\n"
+                     "                                   1             c <cycle 1> [5]\n"
+                     "                0.00    0.00       1/1           main [1]\n"
+                     "[3]      0.0    0.00    0.00       3         a <cycle 1> [3]\n"
+                     "-----------------------------------------------\n"
+                     "                                   1             a <cycle 1> [3]\n"
+                     "[4]      0.0    0.00    0.00       1         b <cycle 1> [4]\n"
+                     "-----------------------------------------------\n"
+                     "                                   1             a <cycle 1> [3]\n"
+                     "[5]      0.0    0.00    0.00       1         c <cycle 1> [5]\n"
+                     "-----------------------------------------------\n"
+                     "                0.00    0.00     300/300         b <cycle 1> [4]\n"
+                     "[6]      0.0    0.00    0.00     300         x [6]\n"
+                     "-----------------------------------------------\n"
+                     "                0.00    0.00     100/100         c <cycle 1> [5]\n"
+                     "[7]      0.0    0.00    0.00     100         y [7]\n"
+                     "-----------------------------------------------\n"));
   const Weights weights = weigh(profile);
   EXPECT_DOUBLE_EQ(405, weights.program);
   const double call = 100.0 / 405;
-  expectNear({{"main", 100}, {"a", 100}, {"b", 301 * call}, {"c", 101 * call}, {"x", 300 * call},
+  expectNear({{"main", 100},
+              {"a", 100},
+              {"b", 301 * call},
+              {"c", 101 * call},
+              {"x", 300 * call},
               {"y", 100 * call}},
              totals(profile, weights));
   EXPECT_NEAR(74.3, totals(profile, weights).at("b"), 0.05);
   EXPECT_NEAR(24.9, totals(profile, weights).at("c"), 0.05);
-  expectNear({{"main->a", 100}, {"a->b", 301 * call}, {"a->c", 101 * call}, {"b->a", 0},
-              {"c->a", 0}, {"b->x", 300 * call}, {"c->y", 100 * call}},
+  expectNear({{"main->a", 100},
+              {"a->b", 301 * call},
+              {"a->c", 101 * call},
+              {"b->a", 0},
+              {"c->a", 0},
+              {"b->x", 300 * call},
+              {"c->y", 100 * call}},
              arcWeights(profile, weights));
 }
 
@@ -220,36 +229,44 @@ TEST(WeighTest, ByCallsSharesACycleByWhatItsMembersSendOut) {
 // the cost has left), and c, which calls z 100 times, calls a back. c asks
 // for its 2 calls and z's 100, half by each of its two callers.
 TEST(WeighTest, ByCallsFollowsACrossArcInsideACycle) {
-  const Profile profile = read(callGraph(
-      "[2]      0.0    0.00    0.00       1+4       <cycle 1 as a whole> [2]\n"
-      "                0.00    0.00       2             a <cycle 1> [3]\n"
-      "                0.00    0.00       1             b <cycle 1> [4]\n"
-      "                0.00    0.00       2             c <cycle 1> [5]\n"
-      "-----------------------------------------------\n"
-      "                                   1             c <cycle 1> [5]\n"
-      "                0.00    0.00       1/1           main [1]\n"
-      "[3]      0.0    0.00    0.00       2         a <cycle 1> [3]\n"
-      "-----------------------------------------------\n"
-      "                                   1             a <cycle 1> [3]\n"
-      "[4]      0.0    0.00    0.00       1         b <cycle 1> [4]\n"
-      "-----------------------------------------------\n"
-      "                                   1             a <cycle 1> [3]\n"
-      "                                   1             b <cycle 1> [4]\n"
-      "[5]      0.0    0.00    0.00       2         c <cycle 1> [5]\n"
-      "-----------------------------------------------\n"
-      "                0.00    0.00     100/100         c <cycle 1> [5]\n"
-      "[6]      0.0    0.00    0.00     100         z [6]\n"
-      "-----------------------------------------------\n"));
+  const Profile profile =
+      read(callGraph("[2]      0.0    0.00    0.00       1+4       <cycle 1 as a whole> [2]\n"
+                     "                0.00    0.00       2             a <cycle 1> [3]\n"
+                     "                0.00    0.00       1             b <cycle 1> [4]\n"
+                     "                0.00    0.00       2             c <cycle 1> [5]\n"
+                     "-----------------------------------------------\n"
+                     "                                   1             c <cycle 1> [5]\n"
+                     "                0.00    0.00       1/1           main [1]\n"
+                     "[3]      0.0    0.00    0.00       2         a <cycle 1> [3]\n"
+                     "-----------------------------------------------\n"
+                     "                                   1             a <cycle 1> [3]\n"
+                     "[4]      0.0    0.00    0.00       1         b <cycle 1> [4]\n"
+                     "-----------------------------------------------\n"
+                     "                                   1             a <cycle 1> [3]\n"
+                     "                                   1             b <cycle 1> [4]\n"
+                     "[5]      0.0    0.00    0.00       2         c <cycle 1> [5]\n"
+                     "-----------------------------------------------\n"
+                     "                0.00    0.00     100/100         c <cycle 1> [5]\n"
+                     "[6]      0.0    0.00    0.00     100         z [6]\n"
+                     "-----------------------------------------------\n"));
   const Weights weights = weigh(profile);
   EXPECT_DOUBLE_EQ(105, weights.program);
   const double call = 100.0 / 105;
   expectNear({{"main", 100}, {"a", 100}, {"b", 52 * call}, {"c", 102 * call}, {"z", 100 * call}},
              totals(profile, weights));
-  expectNear({{"main->a", 100}, {"a->b", 52 * call}, {"a->c", 51 * call}, {"b->c", 51 * call},
-              {"c->a", 0}, {"c->z", 100 * call}},
+  expectNear({{"main->a", 100},
+              {"a->b", 52 * call},
+              {"a->c", 51 * call},
+              {"b->c", 51 * call},
+              {"c->a", 0},
+              {"c->z", 100 * call}},
              arcWeights(profile, weights));
-  EXPECT_EQ((std::map<std::string, bool>{{"main->a", false}, {"a->b", false}, {"a->c", false},
-                                         {"b->c", false}, {"c->a", true}, {"c->z", false}}),
+  EXPECT_EQ((std::map<std::string, bool>{{"main->a", false},
+                                         {"a->b", false},
+                                         {"a->c", false},
+                                         {"b->c", false},
+                                         {"c->a", true},
+                                         {"c->z", false}}),
             loopsBack(profile, weights));
 }
 
@@ -295,11 +312,22 @@ TEST(WeighTest, ByCallsWeighsEachCycleApart) {
   ASSERT_EQ(2U, weights.cycles.size());
   EXPECT_NEAR(7 * call, weights.cycles[0], 1e-9);
   EXPECT_NEAR(12 * call, weights.cycles[1], 1e-9);
-  expectNear({{"main", 100}, {"p", 7 * call}, {"q", 5 * call}, {"u", 4 * call}, {"r", 12 * call},
-              {"s", 10 * call}, {"v", 8 * call}},
+  expectNear({{"main", 100},
+              {"p", 7 * call},
+              {"q", 5 * call},
+              {"u", 4 * call},
+              {"r", 12 * call},
+              {"s", 10 * call},
+              {"v", 8 * call}},
              totals(profile, weights));
-  expectNear({{"main->p", 7 * call}, {"p->q", 5 * call}, {"q->p", 0}, {"q->u", 4 * call},
-              {"main->r", 12 * call}, {"r->s", 10 * call}, {"s->r", 0}, {"s->v", 8 * call}},
+  expectNear({{"main->p", 7 * call},
+              {"p->q", 5 * call},
+              {"q->p", 0},
+              {"q->u", 4 * call},
+              {"main->r", 12 * call},
+              {"r->s", 10 * call},
+              {"s->r", 0},
+              {"s->v", 8 * call}},
              arcWeights(profile, weights));
 }
 
@@ -349,53 +377,59 @@ TEST(WeighTest, ByCostPassesTheCostAlongCallsThatCountNone) {
 // 30% to q, which sends u's 20% out; main's 0.60 s enter the second at r,
 // which keeps them all, and s, a member of no time, has none.
 TEST(WeighTest, ByTimeWeighsEachCycleApart) {
-  const Profile profile = read(callGraph(
-      "                                                 <spontaneous>\n"
-      "[1]    100.0    0.00    1.00                 main [1]\n"
-      "                0.00    0.40       1/1           p <cycle 1> [3]\n"
-      "                0.00    0.60       1/1           r <cycle 2> [6]\n"
-      "-----------------------------------------------\n"
-      "[2]     40.0    0.20    0.20       1+1       <cycle 1 as a whole> [2]\n"
-      "                0.10    0.00       2             p <cycle 1> [3]\n"
-      "                0.10    0.20       1             q <cycle 1> [4]\n"
-      "-----------------------------------------------\n"
-      "                                   1             q <cycle 1> [4]\n"
-      "                0.00    0.40       1/1           main [1]\n"
-      "[3]     10.0    0.10    0.00       2         p <cycle 1> [3]\n"
-      "                                   1             q <cycle 1> [4]\n"
-      "-----------------------------------------------\n"
-      "                                   1             p <cycle 1> [3]\n"
-      "[4]     30.0    0.10    0.20       1         q <cycle 1> [4]\n"
-      "                0.20    0.00       4/4           u [8]\n"
-      "                                   1             p <cycle 1> [3]\n"
-      "-----------------------------------------------\n"
-      "[5]     60.0    0.40    0.20       1+1       <cycle 2 as a whole> [5]\n"
-      "                0.40    0.20       2             r <cycle 2> [6]\n"
-      "                0.00    0.00       1             s <cycle 2> [7]\n"
-      "-----------------------------------------------\n"
-      "                                   1             s <cycle 2> [7]\n"
-      "                0.00    0.60       1/1           main [1]\n"
-      "[6]     60.0    0.40    0.20       2         r <cycle 2> [6]\n"
-      "                0.20    0.00       8/8           v [9]\n"
-      "                                   1             s <cycle 2> [7]\n"
-      "-----------------------------------------------\n"
-      "                                   1             r <cycle 2> [6]\n"
-      "[7]      0.0    0.00    0.00       1         s <cycle 2> [7]\n"
-      "                                   1             r <cycle 2> [6]\n"
-      "-----------------------------------------------\n"
-      "                0.20    0.00       4/4           q <cycle 1> [4]\n"
-      "[8]     20.0    0.20    0.00       4         u [8]\n"
-      "-----------------------------------------------\n"
-      "                0.20    0.00       8/8           r <cycle 2> [6]\n"
-      "[9]     20.0    0.20    0.00       8         v [9]\n"
-      "-----------------------------------------------\n",
-      "for 1.00% of 1.00 seconds"));
+  const Profile profile =
+      read(callGraph("                                                 <spontaneous>\n"
+                     "[1]    100.0    0.00    1.00                 main [1]\n"
+                     "                0.00    0.40       1/1           p <cycle 1> [3]\n"
+                     "                0.00    0.60       1/1           r <cycle 2> [6]\n"
+                     "-----------------------------------------------\n"
+                     "[2]     40.0    0.20    0.20       1+1       <cycle 1 as a whole> [2]\n"
+                     "                0.10    0.00       2             p <cycle 1> [3]\n"
+                     "                0.10    0.20       1             q <cycle 1> [4]\n"
+                     "-----------------------------------------------\n"
+                     "                                   1             q <cycle 1> [4]\n"
+                     "                0.00    0.40       1/1           main [1]\n"
+                     "[3]     10.0    0.10    0.00       2         p <cycle 1> [3]\n"
+                     "                                   1             q <cycle 1> [4]\n"
+                     "-----------------------------------------------\n"
+                     "                                   1             p <cycle 1> [3]\n"
+                     "[4]     30.0    0.10    0.20       1         q <cycle 1> [4]\n"
+                     "                0.20    0.00       4/4           u [8]\n"
+                     "                                   1             p <cycle 1> [3]\n"
+                     "-----------------------------------------------\n"
+                     "[5]     60.0    0.40    0.20       1+1       <cycle 2 as a whole> [5]\n"
+                     "                0.40    0.20       2             r <cycle 2> [6]\n"
+                     "                0.00    0.00       1             s <cycle 2> [7]\n"
+                     "-----------------------------------------------\n"
+                     "                                   1             s <cycle 2> [7]\n"
+                     "                0.00    0.60       1/1           main [1]\n"
+                     "[6]     60.0    0.40    0.20       2         r <cycle 2> [6]\n"
+                     "                0.20    0.00       8/8           v [9]\n"
+                     "                                   1             s <cycle 2> [7]\n"
+                     "-----------------------------------------------\n"
+                     "                                   1             r <cycle 2> [6]\n"
+                     "[7]      0.0    0.00    0.00       1         s <cycle 2> [7]\n"
+                     "                                   1             r <cycle 2> [6]\n"
+                     "-----------------------------------------------\n"
+                     "                0.20    0.00       4/4           q <cycle 1> [4]\n"
+                     "[8]     20.0    0.20    0.00       4         u [8]\n"
+                     "-----------------------------------------------\n"
+                     "                0.20    0.00       8/8           r <cycle 2> [6]\n"
+                     "[9]     20.0    0.20    0.00       8         v [9]\n"
+                     "-----------------------------------------------\n",
+                     "for 1.00% of 1.00 seconds"));
   const Weights weights = weigh(profile);
   EXPECT_EQ((std::vector<double>{40, 60}), weights.cycles);
   expectNear({{"main", 100}, {"p", 40}, {"q", 30}, {"u", 20}, {"r", 60}, {"s", 0}, {"v", 20}},
              totals(profile, weights));
-  expectNear({{"main->p", 40}, {"p->q", 30}, {"q->p", 0}, {"q->u", 20}, {"main->r", 60},
-              {"r->s", 0}, {"s->r", 0}, {"r->v", 20}},
+  expectNear({{"main->p", 40},
+              {"p->q", 30},
+              {"q->p", 0},
+              {"q->u", 20},
+              {"main->r", 60},
+              {"r->s", 0},
+              {"s->r", 0},
+              {"r->v", 20}},
              arcWeights(profile, weights));
   expectNear({{"main", 0}, {"p", 10}, {"q", 10}, {"u", 20}, {"r", 40}, {"s", 0}, {"v", 20}},
              selfs(profile, weights));
@@ -404,16 +438,16 @@ TEST(WeighTest, ByTimeWeighsEachCycleApart) {
 // Tests that a function that gprof names only as a caller, without a block
 // of its own, costs what its calls carry: helper's half of f's 40%.
 TEST(WeighTest, ByTimeGivesACallerWithoutABlockWhatItsCallsCarry) {
-  const Profile profile = read(callGraph(
-      "                                                 <spontaneous>\n"
-      "[1]    100.0    0.30    0.20                 main [1]\n"
-      "                0.10    0.00       1/2           f [2]\n"
-      "-----------------------------------------------\n"
-      "                0.10    0.00       1/2           main [1]\n"
-      "                0.10    0.00       1/2           helper [3]\n"
-      "[2]     40.0    0.20    0.00       2         f [2]\n"
-      "-----------------------------------------------\n",
-      "for 2.00% of 0.50 seconds"));
+  const Profile profile =
+      read(callGraph("                                                 <spontaneous>\n"
+                     "[1]    100.0    0.30    0.20                 main [1]\n"
+                     "                0.10    0.00       1/2           f [2]\n"
+                     "-----------------------------------------------\n"
+                     "                0.10    0.00       1/2           main [1]\n"
+                     "                0.10    0.00       1/2           helper [3]\n"
+                     "[2]     40.0    0.20    0.00       2         f [2]\n"
+                     "-----------------------------------------------\n",
+                     "for 2.00% of 0.50 seconds"));
   const Weights weights = weigh(profile);
   expectNear({{"main", 100}, {"f", 40}, {"helper", 20}}, totals(profile, weights));
   expectNear({{"main", 60}, {"f", 40}, {"helper", 0}}, selfs(profile, weights));
