@@ -233,6 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
         // other way in the later run.
         {"StaticFunctionsSwapped", blocksOf({{"f", 2, {{"a", 4, 1}}}, {"f", 3, {{"b", 5, 1}}}}),
          blocksOf({{"f", 2, {{"b", 5, 1}}}, {"f", 3, {{"a", 4, 1}}}}), ""},
+        // One static f calls x, the other is called by x: listed the other
+        // way later.
+        {"CallerAndCalleeOfOneName", blocksOf({{"x", 4, {{"f", 2, 1}}}, {"f", 3, {{"x", 4, 1}}}}),
+         blocksOf({{"x", 4, {{"f", 3, 1}}}, {"f", 2, {{"x", 4, 1}}}}), ""},
         // main calls two static f 3 and 7 times, listed the other way later.
         {"CountsSwapped", blocksOf({{"f", 2, {{"main", 1, 3}}}, {"f", 3, {{"main", 1, 7}}}}),
          blocksOf({{"f", 2, {{"main", 1, 7}}}, {"f", 3, {{"main", 1, 3}}}}), ""},
@@ -309,6 +313,49 @@ TEST(CompareWeightsTest, WeighsByTimeOnlyWhenBothRunsSampled) {
   EXPECT_DOUBLE_EQ(11.56, byTime.merged.total[7]);
   const Compared quick(fixture("change-before.txt"), fixture("change-quick.txt"));
   EXPECT_TRUE(weighComparison(quick.comparison()).merged.byCalls);
+}
+
+// Tests that a function or an arc of one run alone weighs its share of that
+// run, however small, and no more: by calls, g's 1 of the later run's 1001,
+// h's 1 of the earlier run's 1001; and that an arc closes a loop when it
+// does in either run: f's calls to itself, which the later run alone makes.
+TEST(CompareWeightsTest, WeighsWhatOneRunAloneHas) {
+  const std::string before = callGraph(
+      "                0.00    0.00    1000/1000        main [1]\n"
+      "[2]      0.0    0.00    0.00    1000         f [2]\n"
+      "-----------------------------------------------\n"
+      "                0.00    0.00       1/1           main [1]\n"
+      "[3]      0.0    0.00    0.00       1         h [3]\n"
+      "-----------------------------------------------\n");
+  const std::string after = callGraph(
+      "                                   5             f [2]\n"
+      "                0.00    0.00     995/995         main [1]\n"
+      "[2]      0.0    0.00    0.00     995+5       f [2]\n"
+      "                                   5             f [2]\n"
+      "-----------------------------------------------\n"
+      "                0.00    0.00       1/1           main [1]\n"
+      "[3]      0.0    0.00    0.00       1         g [3]\n"
+      "-----------------------------------------------\n");
+  const Compared compared(before, after);
+  const Comparison &comparison = compared.comparison();
+  const ComparedWeights weights = weighComparison(comparison);
+  ASSERT_TRUE(weights.merged.byCalls);
+  for (std::size_t f = 0; f < comparison.merged.functions.size(); ++f) {
+    const std::string name(comparison.merged.functions[f].name);
+    SCOPED_TRACE(name);
+    if (name == "g" || name == "h") {
+      EXPECT_NEAR(100.0 / 1001, weights.merged.total[f], 1e-9);
+    }
+  }
+  for (std::size_t a = 0; a < comparison.merged.arcs.size(); ++a) {
+    const Arc &arc = comparison.merged.arcs[a];
+    const std::string callee(comparison.merged.functions[arc.callee].name);
+    SCOPED_TRACE(std::string(comparison.merged.functions[arc.caller].name) + " -> " + callee);
+    if (callee == "g" || callee == "h") {
+      EXPECT_NEAR(100.0 / 1001, weights.merged.arcs[a], 1e-9);
+    }
+    EXPECT_EQ(arc.caller == arc.callee, static_cast<bool>(weights.merged.loopsBack[a]));
+  }
 }
 
 /* -------------------------------- Picture --------------------------------- */

@@ -454,6 +454,8 @@ const std::string callsAfter = callGraph(
 // the square root of a 24th (0.17 of the most) for gone's and new's 5.
 TEST(ComparedColoursTest, ColourArrowsAndBoxesByTheChange) {
   const std::string dot = comparedDot(callsBefore, callsAfter);
+  // up's 1200 calls of the later run's 1212, as wide as that share.
+  EXPECT_EQ("4.96", attribute(lineStarting(dot, R"(  "main" -> "up")"), "penwidth"));
   for (const auto &[arrow, colour] :
        std::vector<std::pair<std::string, std::string>>{{"up", "#E77171"},
                                                         {"gone", "#0D6EFF"},
@@ -513,6 +515,37 @@ TEST(ComparedTitleTest, WrapsAtNinetyCharacters) {
                            : "Compared by calls, as a run sampled no time:",
               first);
   }
+}
+
+/* ---------------------------- A whole program ----------------------------- */
+
+// Tests that a function's calls are one call only when they add up to one:
+// 2 from others and 1 from itself are "2+1 calls".
+TEST(HeatDotTest, CountsCallsFromOthersAndItselfTogether) {
+  const std::string dot =
+      Drawn(callGraph("                                   1             f [2]\n"
+                      "                0.00    0.00       2/2           main [1]\n"
+                      "[2]      0.0    0.00    0.00       2+1       f [2]\n"
+                      "                                   1             f [2]\n"
+                      "-----------------------------------------------\n"),
+            everything)
+          .dot();
+  EXPECT_NE(std::string::npos,
+            attribute(lineStarting(dot, R"(  "f" [)"), "label").find("\\n2+1 calls"))
+      << dot;
+}
+
+// Tests that the title explains the estimated arrows that leave a cycle,
+// when they are the only estimated arrows drawn: odd's and even's into burn.
+TEST(HeatDotTest, ExplainsEstimatedArrowsOutOfACycle) {
+  std::string title =
+      attribute(lineStarting(Drawn(fixture("cycles.txt"), {{}, {}, {}, {"odd"}, {}, nullptr}).dot(),
+                             "  graph ["),
+                "label");
+  for (std::size_t at = 0; (at = title.find("\\n", at)) != std::string::npos;) {
+    title.replace(at, 2, " ");
+  }
+  EXPECT_NE(std::string::npos, title.find("carries its share")) << title;
 }
 
 }  // namespace

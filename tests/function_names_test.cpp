@@ -137,6 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
          "main::{lambda(auto:1)#1}::operator()<…>",
          {"main::{lambda(auto:1)#1}::operator()<…>(int) const",
           "main::{lambda(auto:1)#1}::operator()<int>(int) const"}},
+        // "operator" after the last letters and digit of a word.
+        {"fizzoperator<int>()", "fizzoperator<…>", {"fizzoperator<…>()", "fizzoperator<int>()"}},
+        {"FIZZoperator<int>()", "FIZZoperator<…>", {"FIZZoperator<…>()", "FIZZoperator<int>()"}},
+        {"v9operator<int>()", "v9operator<…>", {"v9operator<…>()", "v9operator<int>()"}},
         // Brackets that do not match, as no demangler writes them, and a
         // pointer that holds no name: taken as they come, never past the
         // name's ends, never empty.
@@ -273,6 +277,11 @@ INSTANTIATE_TEST_SUITE_P(
         {"abcdefghij::abcdefghij::abcdefghij::abcd", {"abcdefghij::abcdefghij::abcdefghij::abcd"}},
         {"abcdefghij::abcdefghij::abcdefghij::abcde",
          {"abcdefghij::abcdefghij::abcdefghij::", "abcde"}},
+        // Lines of exactly 40 characters that end after "::" and after ", ".
+        {"abcdefghij::abcdefghij::abcdefghij::ab::c",
+         {"abcdefghij::abcdefghij::abcdefghij::ab::", "c"}},
+        {"abcdefghij, abcdefghij, abcdefghij, ab, c",
+         {"abcdefghij, abcdefghij, abcdefghij, ab, ", "c"}},
         // A piece longer than 48 characters, with nowhere else to break, is cut.
         {std::string(50, 'x') + "::f", {std::string(48, 'x'), "xx::f"}},
         // One of 49 breaks after "(", after "<…>", or at a blank.
