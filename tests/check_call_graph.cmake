@@ -725,7 +725,8 @@ elseif(CHECK STREQUAL "choices")
       "-n,0,-e,0,--root,main|main,heavy,light,shared,main>light|stray"
       "-n,0,-e,0,--leaf,shared|shared,heavy,main,stray,stray>shared|light"
       "-n,0,-e,0,--leaf=light|light,main,main>light|heavy,shared,stray"
-      "-n,0,-e,0,--root,main,--leaf,shared|main,heavy,shared,heavy>shared|light,stray")
+      "-n,0,-e,0,--root,main,--leaf,shared|main,heavy,shared,heavy>shared|light,stray"
+      "-n,100,-e,0|main|heavy,light,shared,stray")
     string(REPLACE "|" ";" fields "${row}")
     foreach(field IN ITEMS options drawn left_out)
       list(POP_FRONT fields ${field})
@@ -817,6 +818,7 @@ elseif(CHECK STREQUAL "usage-errors")
       "dot -o|'-o' needs a value"
       "dot --root|'--root' needs a value"
       "arcs -n 0|arcs takes no option but --functions, --base and --exit-code"
+      "arcs --leaf main profile.txt|arcs takes no option but --functions, --base and --exit-code"
       "arcs --exit-code profile.txt|--exit-code is for arcs --base"
       "dot --exit-code --base profile.txt profile.txt|--exit-code is for arcs --base"
       "dot --base profile.txt --functions list.txt|--base draws a whole program's changes: it takes no --functions"

@@ -208,6 +208,20 @@ TEST(ChooseViewNamesTest, DrawsALightRoot) {
       drawn(profile, chooseView(profile, weights, {0, 0, 0, {"light"}, {}, nullptr})));
 }
 
+// Tests that functions that are each other's heaviest caller, which gprof
+// would have put in a cycle, are drawn without a limit, with both arcs.
+TEST(ChooseViewTest, DrawsFunctionsThatAreEachOthersHeaviestCaller) {
+  const Profile profile =
+      read(callGraph("                0.00    0.00       2/2           g [3]\n"
+                     "[2]      0.0    0.00    0.00       2         f [2]\n"
+                     "-----------------------------------------------\n"
+                     "                0.00    0.00       1/1           f [2]\n"
+                     "[3]      0.0    0.00    0.00       1         g [3]\n"
+                     "-----------------------------------------------\n"));
+  EXPECT_EQ(std::pair(std::vector<std::string>{"f", "g"}, std::vector<std::string>{"f->g", "g->f"}),
+            drawn(profile, chooseView(profile, weigh(profile), {0, 0, 0, {}, {}, nullptr})));
+}
+
 // Tests that a picture of nothing says why: a profile of no function, a
 // threshold that none reaches, a limit that no function fits in with the
 // callers that lead to it; and says nothing where something is drawn.

@@ -237,6 +237,11 @@ INSTANTIATE_TEST_SUITE_P(
         // way later.
         {"CallerAndCalleeOfOneName", blocksOf({{"x", 4, {{"f", 2, 1}}}, {"f", 3, {{"x", 4, 1}}}}),
          blocksOf({{"x", 4, {{"f", 3, 1}}}, {"f", 2, {{"x", 4, 1}}}}), ""},
+        // An earlier f most like both later ones is paired with one of them
+        // alone, and the other earlier f with the other.
+        {"OneMostLikeBoth", blocksOf({{"f", 2, {{"a", 5, 1}}}, {"f", 4, {{"z", 6, 1}}}}),
+         blocksOf({{"f", 2, {{"a", 5, 1}}}, {"f", 3, {{"a", 5, 2}}}}),
+         "a -> f [3] 0 2\nz -> f [3] 1 0\n"},
         // main calls two static f 3 and 7 times, listed the other way later.
         {"CountsSwapped", blocksOf({{"f", 2, {{"main", 1, 3}}}, {"f", 3, {{"main", 1, 7}}}}),
          blocksOf({{"f", 2, {{"main", 1, 7}}}, {"f", 3, {{"main", 1, 3}}}}), ""},
