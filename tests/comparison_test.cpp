@@ -270,14 +270,21 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     testing::PrintToStringParamName());
 
-// Tests that 65 functions of one name in each run are paired in gprof's
-// order, as weighing the 4,225 pairs would take too long on a large
-// program: listed the other way, all but the middle one's arcs change.
+// Tests that past 4,096 pairs of functions of one name to weigh, they are
+// paired in gprof's order, as weighing them would take too long on a large
+// program: 65 in each run, listed the other way, change all but the middle
+// one's arcs.
 TEST(ManySharingANameTest, ArePairedInGprofsOrder) {
   const std::string changed =
       Compared(sharedByMany(65, false), sharedByMany(65, true)).changedArcs();
   EXPECT_EQ(2 * 64, std::count(changed.begin(), changed.end(), '\n')) << changed;
   EXPECT_EQ(std::string::npos, changed.find("c33 ->")) << changed;
+  // 17 and 241, 4,097 pairs, the fewest past the 4,096 weighed: the 17
+  // earlier ones paired with the first 17 later ones, whose callers are
+  // others, change as the 224 new callers and 241 later arcs into h do.
+  const std::string fewAndMany =
+      Compared(sharedByMany(17, false), sharedByMany(241, true)).changedArcs();
+  EXPECT_EQ(224 + 17 + 241, std::count(fewAndMany.begin(), fewAndMany.end(), '\n'));
 }
 
 /* ---------------------------- Changed arcs -------------------------------- */
