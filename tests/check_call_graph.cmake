@@ -35,12 +35,12 @@
 #                        one, no file
 #   dot-ending-badly     a dot that dies of a signal, that exits 127, and one
 #                        started with SIGCHLD ignored; skipped under Wine
-#   failing-system       the system made to fail under call-graph: writes and
-#                        waits interrupted or cut short, a write that moves
-#                        nothing, a wait, an fsync, an fchmod, a read, a close
-#                        after a good fsync, a rename, a stat or a pipe that
-#                        fails, no temporary file left; skipped without
-#                        FAIL_SYSCALLS (on Windows)
+#   failing-system       the system made to fail under call-graph: writes,
+#                        reads and waits interrupted or cut short, a write
+#                        that moves nothing, a wait, an fsync, an fchmod, a
+#                        read, a close after a good fsync, a rename, a stat
+#                        or a pipe that fails, no temporary file left;
+#                        skipped without FAIL_SYSCALLS (on Windows)
 #   out-of-memory        memory that runs out while a large graph is read: one
 #                        line; skipped under qemu-user, Wine or the
 #                        sanitizers, where no limit on the address space holds
@@ -600,6 +600,11 @@ elseif(CHECK STREQUAL "failing-system")
       "write|4|1|${svg}|"
       "write|0|1|${svg}|"
       "waitpid|4|1|${svg}|"
+      # The reads after the input's five, of dot's picture and messages on
+      # two threads, whichever comes first.
+      "read|4|6|${svg}|"
+      "read|4|7|${svg}|"
+      "read|4|8|${svg}|"
       "waitpid|10|1|${svg}|cannot wait for Graphviz's dot: No child processes"
       "write|-1|1|dot,profile.txt|cannot write the picture: the system wrote none of the bytes asked"
       "fsync|5|1|${dot}|cannot write picture.svg: Input/output error"

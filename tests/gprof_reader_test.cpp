@@ -420,6 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"IndexUnclosed", callerLine("0.00    0.00", "main [66"), notALine},
         {"IndexEmpty", callerLine("0.00    0.00", "main []"), notALine},
         {"IndexGluedToTheName", callerLine("0.00    0.00", "main[6]"), notALine},
+        {"IndexGluedToANameOfOneCharacter", callerLine("0.00    0.00", "m6]"), notALine},
         {"NameWithoutIndex", callerLine("0.00    0.00", "main"), notALine},
         {"EmptyName", callerLine("0.00    0.00", " [6]"),
          "line 7 of gprof's output has no function name"},
