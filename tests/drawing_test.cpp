@@ -476,6 +476,29 @@ TEST(ComparedColoursTest, ColourArrowsAndBoxesByTheChange) {
   }
 }
 
+// Tests that a box's colour grows with the square root of its change
+// against a tenth of the larger run: f's 10 more calls of 1010, a tenth of
+// a tenth, give 0.31 of the most.
+TEST(ComparedColoursTest, ColourABoxByItsChangeAgainstTheLargerRun) {
+  const auto run = [](const std::string &calls) {
+    return callGraph("                0.00    0.00     " + calls + "/" + calls +
+                     "         main [1]\n"
+                     "[2]      0.0    0.00    0.00     " +
+                     calls +
+                     "         f [2]\n"
+                     "-----------------------------------------------\n"
+                     "                0.00    0.00     900/900         main [1]\n"
+                     "[3]      0.0    0.00    0.00     900         g [3]\n"
+                     "-----------------------------------------------\n");
+  };
+  EXPECT_EQ(
+      "0.000 0.267 1.000",
+      attribute(lineStarting(comparedDot(run("100"), run("110")), R"(  "f" [)"), "fillcolor"));
+  EXPECT_EQ(
+      "0.600 0.267 1.000",
+      attribute(lineStarting(comparedDot(run("110"), run("100")), R"(  "f" [)"), "fillcolor"));
+}
+
 // Tests that, by time, a box of no time in either run is white whatever its
 // calls did, and gives both counts.
 TEST(ComparedColoursTest, LeaveABoxOfNoTimeWhiteWhateverItsCalls) {
