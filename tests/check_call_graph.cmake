@@ -409,9 +409,17 @@ elseif(CHECK STREQUAL "output-whole")
 elseif(CHECK STREQUAL "output-unwritable")
   # A folder in place of a file: no user, root included, can make a file there.
   file(WRITE "${SCRATCH}/plain-file" "")
-  foreach(output IN ITEMS missing-folder/picture.dot plain-file/picture.dot)
+  # Each with the system's reason, but on Windows, whose words are its own.
+  foreach(row IN ITEMS "missing-folder/picture.dot|No such file or directory"
+      "plain-file/picture.dot|Not a directory")
+    string(REPLACE "|" ";" fields "${row}")
+    list(POP_FRONT fields output reason)
     run_call_graph(dot -o "${output}" profile.txt)
-    expect_one_line("[^\n]*${output}[^\n]*")
+    if(WINDOWS)
+      expect_one_line("[^\n]*${output}[^\n]*")
+    else()
+      expect_one_line("cannot write ${output}: ${reason}")
+    endif()
     expect_files(plain-file profile.txt)
   endforeach()
   # A folder is no file to write, and stays a folder, empty. (Windows has

@@ -571,4 +571,13 @@ TEST(HeatDotTest, ExplainsEstimatedArrowsOutOfACycle) {
   EXPECT_NE(std::string::npos, title.find("carries its share")) << title;
 }
 
+// Tests that an arrow inside a cycle that is no loop carries an estimate,
+// marked so: even's calls of odd, which the flow through the cycle weighs.
+TEST(HeatDotTest, MarksArrowsInsideACycleAsEstimates) {
+  const std::string label = attribute(
+      lineStarting(Drawn(fixture("cycles.txt"), everything).dot(), R"(  "even" -> "odd")"),
+      "label");
+  EXPECT_NE(std::string::npos, label.find("\\n~")) << label;
+}
+
 }  // namespace

@@ -177,7 +177,7 @@ TEST(WeighTest, ByCallsSharesWhatGprofCounts) {
 // Tests that, by calls, the cost that enters a cycle of three at a goes on
 // to b and c by what each asks for: b its call and x's 300 (74.3% of the
 // program's 405 calls), c its call and y's 100 (24.9%); the calls back to a
-// close loops.
+// close loops. The arc into the cycle is the profile's first.
 TEST(WeighTest, ByCallsSharesACycleByWhatItsMembersSendOut) {
   const Profile profile =
       read(callGraph("[2]      0.0    0.00    0.00       1+4       <cycle 1 as a whole> [2]\n"
@@ -185,9 +185,9 @@ TEST(WeighTest, ByCallsSharesACycleByWhatItsMembersSendOut) {
                      "                0.00    0.00       1             b <cycle 1> [4]\n"
                      "                0.00    0.00       1             c <cycle 1> [5]\n"
                      "-----------------------------------------------\n"
+                     "                0.00    0.00       1/1           main [1]\n"
                      "                                   1             b <cycle 1> [4]\n"
                      "                                   1             c <cycle 1> [5]\n"
-                     "                0.00    0.00       1/1           main [1]\n"
                      "[3]      0.0    0.00    0.00       3         a <cycle 1> [3]\n"
                      "-----------------------------------------------\n"
                      "                                   1             a <cycle 1> [3]\n"
@@ -331,6 +331,22 @@ TEST(WeighTest, ByCallsWeighsEachCycleApart) {
              arcWeights(profile, weights));
 }
 
+// Tests that, by calls, an arc of no calls into a function of none carries
+// nothing, and that a program of a single call is weighed whole.
+TEST(WeighTest, ByCallsWeighsArcsOfNoCallsAndASingleCall) {
+  const Profile profile =
+      read(callGraph("                0.00    0.00       1/1           main [1]\n"
+                     "[2]      0.0    0.00    0.00       1         f [2]\n"
+                     "-----------------------------------------------\n"
+                     "                0.00    0.00       0/0           main [1]\n"
+                     "[3]      0.0    0.00    0.00       0         idle [3]\n"
+                     "-----------------------------------------------\n"));
+  const Weights weights = weigh(profile);
+  EXPECT_DOUBLE_EQ(1, weights.program);
+  expectNear({{"main", 100}, {"f", 100}, {"idle", 0}}, totals(profile, weights));
+  expectNear({{"main->f", 100}, {"main->idle", 0}}, arcWeights(profile, weights));
+}
+
 /* -------------------------------- By time --------------------------------- */
 
 // Tests the flow through a cycle worked out by hand: main's 90% enter at e,
@@ -436,15 +452,16 @@ TEST(WeighTest, ByTimeWeighsEachCycleApart) {
 }
 
 // Tests that a function that gprof names only as a caller, without a block
-// of its own, costs what its calls carry: helper's half of f's 40%.
+// of its own, costs what its calls carry: helper's half of f's 40%, its arc
+// the profile's first.
 TEST(WeighTest, ByTimeGivesACallerWithoutABlockWhatItsCallsCarry) {
   const Profile profile =
       read(callGraph("                                                 <spontaneous>\n"
                      "[1]    100.0    0.30    0.20                 main [1]\n"
                      "                0.10    0.00       1/2           f [2]\n"
                      "-----------------------------------------------\n"
-                     "                0.10    0.00       1/2           main [1]\n"
                      "                0.10    0.00       1/2           helper [3]\n"
+                     "                0.10    0.00       1/2           main [1]\n"
                      "[2]     40.0    0.20    0.00       2         f [2]\n"
                      "-----------------------------------------------\n",
                      "for 2.00% of 0.50 seconds"));
@@ -452,6 +469,50 @@ TEST(WeighTest, ByTimeGivesACallerWithoutABlockWhatItsCallsCarry) {
   expectNear({{"main", 100}, {"f", 40}, {"helper", 20}}, totals(profile, weights));
   expectNear({{"main", 60}, {"f", 40}, {"helper", 0}}, selfs(profile, weights));
   expectNear({{"main->f", 20}, {"helper->f", 20}}, arcWeights(profile, weights));
+}
+
+// Tests that an arc that gprof gives 0.00 s carries its share of the
+// callee's calls as gprof counts them, callers it does not know included:
+// main's 1 of f's 4 calls, a quarter of f's 1%, under the 0.5% that 0.00 s
+// of f's 0.01 s may hide.
+TEST(WeighTest, ByTimeSharesAnArcOfNoTimeByGprofsCountOfCalls) {
+  const Profile profile =
+      read(callGraph("                                                 <spontaneous>\n"
+                     "[1]    100.0    0.99    0.00                 main [1]\n"
+                     "                0.00    0.00       1/4           f [2]\n"
+                     "-----------------------------------------------\n"
+                     "                0.00    0.00       1/4           main [1]\n"
+                     "[2]      1.0    0.01    0.00       4         f [2]\n"
+                     "-----------------------------------------------\n",
+                     "for 1.00% of 1.00 seconds"));
+  const Weights weights = weigh(profile);
+  expectNear({{"main->f", 0.25}}, arcWeights(profile, weights));
+}
+
+// Tests that arcs held within their callee lose the estimated part first:
+// a's measured 0.10 s, the whole of f's 10%, is kept as it is and is no
+// estimate; b's share by calls, an estimate, goes; c's arc of no calls,
+// which carries nothing, is no estimate either.
+TEST(WeighTest, HoldsEstimatesWithinTheCalleeFirst) {
+  const Profile profile =
+      read(callGraph("                                                 <spontaneous>\n"
+                     "[1]    100.0    0.90    0.10                 main [1]\n"
+                     "-----------------------------------------------\n"
+                     "                0.10    0.00       1/2           a [3]\n"
+                     "                0.00    0.00       1/2           b [4]\n"
+                     "                0.00    0.00       0/2           c [5]\n"
+                     "[2]     10.0    0.10    0.00       2         f [2]\n"
+                     "-----------------------------------------------\n",
+                     "for 1.00% of 1.00 seconds"));
+  const Weights weights = weigh(profile);
+  expectNear({{"a->f", 10}, {"b->f", 0}, {"c->f", 0}}, arcWeights(profile, weights));
+  std::map<std::string, bool> estimated;
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    estimated[std::string(profile.functions[profile.arcs[a].caller].name) + "->f"] =
+        weights.estimatedArc[a];
+  }
+  EXPECT_EQ((std::map<std::string, bool>{{"a->f", false}, {"b->f", true}, {"c->f", false}}),
+            estimated);
 }
 
 // Tests that gprof's per cents, not its seconds rounded to 10 ms, weigh a
