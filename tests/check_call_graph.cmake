@@ -293,12 +293,14 @@ elseif(CHECK STREQUAL "not-text")
   file(COPY "${fixtures}/mingw-gmon.out" DESTINATION "${SCRATCH}")
   run_call_graph(dot mingw-gmon.out)
   expect_one_line("mingw-gmon.out: this is a 64-bit MinGW-w64 program's gmon.out, not gprof's output of it: run mend-gmon gmon.out, then x86_64-w64-mingw32-gprof PROGRAM.exe gmon.out \\| call-graph dot")
-  # gprof's output is one run's whole profile: two files of it are no profile.
+  # gprof's output is one run's whole profile: two files of it are no
+  # profile, and the second is named.
   file(COPY "${FIXTURE}" DESTINATION "${SCRATCH}")
   get_filename_component(fixture_name "${FIXTURE}" NAME)
+  file(COPY_FILE "${FIXTURE}" "${SCRATCH}/second.txt")
   foreach(command IN ITEMS dot arcs)
-    run_call_graph(${command} "${fixture_name}" "${fixture_name}")
-    expect_one_line("${fixture_name}: gprof's output is read one file at a time")
+    run_call_graph(${command} "${fixture_name}" second.txt)
+    expect_one_line("second.txt: gprof's output is read one file at a time")
   endforeach()
 elseif(CHECK STREQUAL "full-device")
   if(NOT EXISTS /dev/full)

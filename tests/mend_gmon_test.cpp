@@ -101,6 +101,15 @@ TEST(ProfileFaultTest, TellsA32BitProfileApart) {
   EXPECT_FALSE(isProfile32(firstBytes(whole, 15)));
 }
 
+// Tests that a 64-bit profile is told from its first 24 bytes, which end
+// with its version, and not from fewer, nor from a 32-bit one's.
+TEST(ProfileFaultTest, TellsA64BitProfileFromItsVersion) {
+  EXPECT_TRUE(startsAsProfile64(racineProfile));
+  EXPECT_TRUE(startsAsProfile64(firstBytes(racineProfile, 24)));
+  EXPECT_FALSE(startsAsProfile64(firstBytes(racineProfile, 23)));
+  EXPECT_FALSE(startsAsProfile64(profile32()));
+}
+
 class WholeProfileTest : public testing::TestWithParam<Layout> {};
 
 // Tests that a whole profile, with or without arcs or histogram, has no
