@@ -28,7 +28,9 @@
 #                        into it, which stays a FIFO; skipped on Windows
 #   output-failing-dot   -o with a dot that fails before it reads a large graph:
 #                        one line, status 1, the old file kept, no other file;
-#                        skipped under Wine, which cannot run a shell script as dot
+#                        and a dot that warns and draws: its words on standard
+#                        error, the picture on standard output; skipped under
+#                        Wine, which cannot run a shell script as dot
 #   svg-through-dot      -T svg, on standard output and with -o, is SVG;
 #                        skipped without Graphviz, and under Wine
 #   without-dot          -T svg with no dot on the PATH: one line that it needs
@@ -522,6 +524,14 @@ elseif(CHECK STREQUAL "output-failing-dot")
   expect_one_line("[^\n]*dot[^\n]*status 3[^\n]*")
   expect_content("${SCRATCH}/picture.svg" "an older picture")
   expect_files(chain.txt fake-dot picture.svg profile.txt)
+  # A dot that warns and draws: its picture on standard output, its words
+  # on standard error, status 0.
+  write_fake_dot("cat >/dev/null" "echo 'Warning: a word of dot' >&2" "echo '<svg/>'")
+  run_call_graph(dot -T svg profile.txt PATH "${SCRATCH}/fake-dot:$ENV{PATH}")
+  if(NOT status EQUAL 0 OR NOT out STREQUAL "<svg/>\n" OR NOT line STREQUAL "Warning: a word of dot")
+    message(FATAL_ERROR "call-graph dot -T svg through a dot that warns gave status ${status}, "
+      "the picture\n${out}\nand the words\n${line}")
+  endif()
 
 elseif(CHECK STREQUAL "svg-through-dot")
   if(WINDOWS)

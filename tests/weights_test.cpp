@@ -515,6 +515,32 @@ TEST(WeighTest, HoldsEstimatesWithinTheCalleeFirst) {
             estimated);
 }
 
+// Tests that measured arcs that carry more than their callee are held
+// within it together: a's 0.10 s and d's 0.05 s of f's 0.10 s take two
+// thirds each of what they carry, as estimates; c's arc of no calls,
+// which carries nothing, stays no estimate.
+TEST(WeighTest, HoldsMeasuredArcsWithinTheCalleeTogether) {
+  const Profile profile =
+      read(callGraph("                                                 <spontaneous>\n"
+                     "[1]    100.0    0.90    0.10                 main [1]\n"
+                     "-----------------------------------------------\n"
+                     "                0.10    0.00       1/3           a [3]\n"
+                     "                0.05    0.00       2/3           d [4]\n"
+                     "                0.00    0.00       0/3           c [5]\n"
+                     "[2]     10.0    0.10    0.00       3         f [2]\n"
+                     "-----------------------------------------------\n",
+                     "for 1.00% of 1.00 seconds"));
+  const Weights weights = weigh(profile);
+  expectNear({{"a->f", 20.0 / 3}, {"d->f", 10.0 / 3}, {"c->f", 0}}, arcWeights(profile, weights));
+  std::map<std::string, bool> estimated;
+  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
+    estimated[std::string(profile.functions[profile.arcs[a].caller].name) + "->f"] =
+        weights.estimatedArc[a];
+  }
+  EXPECT_EQ((std::map<std::string, bool>{{"a->f", true}, {"d->f", true}, {"c->f", false}}),
+            estimated);
+}
+
 // Tests that gprof's per cents, not its seconds rounded to 10 ms, weigh a
 // sampled run, and that what flows into a cycle is never more than the
 // cycle: even and odd each take 0.13 s of the cycle's 0.25 from main, which
