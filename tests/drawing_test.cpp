@@ -456,23 +456,20 @@ TEST(ComparedColoursTest, ColourArrowsAndBoxesByTheChange) {
   const std::string dot = comparedDot(callsBefore, callsAfter);
   // up's 1200 calls of the later run's 1212, as wide as that share.
   EXPECT_EQ("4.96", attribute(lineStarting(dot, R"(  "main" -> "up")"), "penwidth"));
-  for (const auto &[arrow, colour] :
-       std::vector<std::pair<std::string, std::string>>{{"up", "#E77171"},
-                                                        {"gone", "#0D6EFF"},
-                                                        {"new", "#FF0D0D"},
-                                                        {"same", "0.000 0.000 0.550"},
-                                                        {"kept", "0.000 0.000 0.550"}}) {
-    SCOPED_TRACE(arrow);
-    EXPECT_EQ(colour, attribute(lineStarting(dot, R"(  "main" -> ")" + arrow + "\""), "color"));
-  }
-  for (const auto &[box, fill] :
-       std::vector<std::pair<std::string, std::string>>{{"up", "0.000 0.850 1.000"},
-                                                        {"gone", "0.600 0.173 1.000"},
-                                                        {"new", "0.000 0.173 1.000"},
-                                                        {"same", "0.600 0.000 1.000"},
-                                                        {"kept", "0.600 0.000 1.000"}}) {
-    SCOPED_TRACE(box);
-    EXPECT_EQ(fill, attribute(lineStarting(dot, "  \"" + box + "\" ["), "fillcolor"));
+  struct Colours {
+    std::string callee;
+    std::string arrow;
+    std::string box;
+  };
+  for (const Colours &c :
+       std::vector<Colours>{{"up", "#E77171", "0.000 0.850 1.000"},
+                            {"gone", "#0D6EFF", "0.600 0.173 1.000"},
+                            {"new", "#FF0D0D", "0.000 0.173 1.000"},
+                            {"same", "0.000 0.000 0.550", "0.600 0.000 1.000"},
+                            {"kept", "0.000 0.000 0.550", "0.600 0.000 1.000"}}) {
+    SCOPED_TRACE(c.callee);
+    EXPECT_EQ(c.arrow, attribute(lineStarting(dot, R"(  "main" -> ")" + c.callee + "\""), "color"));
+    EXPECT_EQ(c.box, attribute(lineStarting(dot, "  \"" + c.callee + "\" ["), "fillcolor"));
   }
 }
 

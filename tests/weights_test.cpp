@@ -95,15 +95,15 @@ std::map<std::string, double> arcWeights(const Profile &profile, const Weights &
   return byArc;
 }
 
-// Whether each arc closes a loop, by "caller->callee".
-std::map<std::string, bool> loopsBack(const Profile &profile, const Weights &weights) {
-  std::map<std::string, bool> byArc;
+// A flag of each arc, such as whether it closes a loop, by "caller->callee".
+std::map<std::string, bool> byArc(const Profile &profile, const std::vector<bool> &flags) {
+  std::map<std::string, bool> flagged;
   for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
     const Arc &arc = profile.arcs[a];
-    byArc[std::string(profile.functions[arc.caller].name) + "->" +
-          std::string(profile.functions[arc.callee].name)] = weights.loopsBack[a];
+    flagged[std::string(profile.functions[arc.caller].name) + "->" +
+            std::string(profile.functions[arc.callee].name)] = flags[a];
   }
-  return byArc;
+  return flagged;
 }
 
 // Expects the weights by name to be those given, to a millionth of a per cent.
@@ -145,7 +145,7 @@ TEST(WeighTest, ByCallsFollowsTheCostThroughACycle) {
              arcWeights(profile, weights));
   EXPECT_EQ((std::map<std::string, bool>{
                 {"main->x", false}, {"x->y", false}, {"y->x", true}, {"y->z", false}}),
-            loopsBack(profile, weights));
+            byArc(profile, weights.loopsBack));
 }
 
 // Tests the edges of weighing by calls: a function that gprof counts 3 calls
@@ -267,7 +267,7 @@ TEST(WeighTest, ByCallsFollowsACrossArcInsideACycle) {
                                          {"b->c", false},
                                          {"c->a", true},
                                          {"c->z", false}}),
-            loopsBack(profile, weights));
+            byArc(profile, weights.loopsBack));
 }
 
 // main calls p, of a cycle with q, and r, of another with s. By calls: p's
@@ -489,56 +489,46 @@ TEST(WeighTest, ByTimeSharesAnArcOfNoTimeByGprofsCountOfCalls) {
   expectNear({{"main->f", 0.25}}, arcWeights(profile, weights));
 }
 
-// Tests that arcs held within their callee lose the estimated part first:
-// a's measured 0.10 s, the whole of f's 10%, is kept as it is and is no
-// estimate; b's share by calls, an estimate, goes; c's arc of no calls,
-// which carries nothing, is no estimate either.
-TEST(WeighTest, HoldsEstimatesWithinTheCalleeFirst) {
-  const Profile profile =
-      read(callGraph("                                                 <spontaneous>\n"
-                     "[1]    100.0    0.90    0.10                 main [1]\n"
-                     "-----------------------------------------------\n"
-                     "                0.10    0.00       1/2           a [3]\n"
-                     "                0.00    0.00       1/2           b [4]\n"
-                     "                0.00    0.00       0/2           c [5]\n"
-                     "[2]     10.0    0.10    0.00       2         f [2]\n"
-                     "-----------------------------------------------\n",
-                     "for 1.00% of 1.00 seconds"));
-  const Weights weights = weigh(profile);
-  expectNear({{"a->f", 10}, {"b->f", 0}, {"c->f", 0}}, arcWeights(profile, weights));
-  std::map<std::string, bool> estimated;
-  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
-    estimated[std::string(profile.functions[profile.arcs[a].caller].name) + "->f"] =
-        weights.estimatedArc[a];
+// Tests that arcs held within their callee lose the estimated part first,
+// and that measured ones that carry more than their callee are held
+// together, then as estimates; an arc of no calls, which carries nothing, is
+// no estimate either way. f has 0.10 s, 10%.
+TEST(WeighTest, HoldsArcsWithinTheCallee) {
+  struct HoldingCase {
+    const char *name;
+    std::string callers;
+    std::map<std::string, double> arcs;
+    std::map<std::string, bool> estimated;
+  };
+  for (const HoldingCase &c : std::vector<HoldingCase>{
+           // a's measured 0.10 s, the whole of f, is kept as it is; b's share
+           // by calls, an estimate, goes.
+           {"EstimatesFirst",
+            "                0.10    0.00       1/2           a [3]\n"
+            "                0.00    0.00       1/2           b [4]\n"
+            "                0.00    0.00       0/2           c [5]\n",
+            {{"a->f", 10}, {"b->f", 0}, {"c->f", 0}},
+            {{"a->f", false}, {"b->f", true}, {"c->f", false}}},
+           // a's 0.10 s and b's 0.05 s take two thirds each of what they carry.
+           {"MeasuredTogether",
+            "                0.10    0.00       1/2           a [3]\n"
+            "                0.05    0.00       1/2           b [4]\n"
+            "                0.00    0.00       0/2           c [5]\n",
+            {{"a->f", 20.0 / 3}, {"b->f", 10.0 / 3}, {"c->f", 0}},
+            {{"a->f", true}, {"b->f", true}, {"c->f", false}}}}) {
+    SCOPED_TRACE(c.name);
+    const Profile profile =
+        read(callGraph("                                                 <spontaneous>\n"
+                       "[1]    100.0    0.90    0.10                 main [1]\n"
+                       "-----------------------------------------------\n" +
+                           c.callers +
+                           "[2]     10.0    0.10    0.00       2         f [2]\n"
+                           "-----------------------------------------------\n",
+                       "for 1.00% of 1.00 seconds"));
+    const Weights weights = weigh(profile);
+    expectNear(c.arcs, arcWeights(profile, weights));
+    EXPECT_EQ(c.estimated, byArc(profile, weights.estimatedArc));
   }
-  EXPECT_EQ((std::map<std::string, bool>{{"a->f", false}, {"b->f", true}, {"c->f", false}}),
-            estimated);
-}
-
-// Tests that measured arcs that carry more than their callee are held
-// within it together: a's 0.10 s and d's 0.05 s of f's 0.10 s take two
-// thirds each of what they carry, as estimates; c's arc of no calls,
-// which carries nothing, stays no estimate.
-TEST(WeighTest, HoldsMeasuredArcsWithinTheCalleeTogether) {
-  const Profile profile =
-      read(callGraph("                                                 <spontaneous>\n"
-                     "[1]    100.0    0.90    0.10                 main [1]\n"
-                     "-----------------------------------------------\n"
-                     "                0.10    0.00       1/3           a [3]\n"
-                     "                0.05    0.00       2/3           d [4]\n"
-                     "                0.00    0.00       0/3           c [5]\n"
-                     "[2]     10.0    0.10    0.00       3         f [2]\n"
-                     "-----------------------------------------------\n",
-                     "for 1.00% of 1.00 seconds"));
-  const Weights weights = weigh(profile);
-  expectNear({{"a->f", 20.0 / 3}, {"d->f", 10.0 / 3}, {"c->f", 0}}, arcWeights(profile, weights));
-  std::map<std::string, bool> estimated;
-  for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
-    estimated[std::string(profile.functions[profile.arcs[a].caller].name) + "->f"] =
-        weights.estimatedArc[a];
-  }
-  EXPECT_EQ((std::map<std::string, bool>{{"a->f", true}, {"d->f", true}, {"c->f", false}}),
-            estimated);
 }
 
 // Tests that gprof's per cents, not its seconds rounded to 10 ms, weigh a
