@@ -605,8 +605,9 @@ elseif(CHECK STREQUAL "failing-system")
     message("Skipped: no library here makes the system fail under call-graph (Windows has no LD_PRELOAD)")
     return()
   endif()
-  # The fake dot keeps what it was given, a graph larger than a pipe holds.
-  write_fake_dot("cat >given.dot" "echo '<svg/>'")
+  # The fake dot keeps what it was given, a graph larger than a pipe holds,
+  # and warns as it draws: its words are passed on whatever fails.
+  write_fake_dot("cat >given.dot" "echo 'Warning: a word of dot' >&2" "echo '<svg/>'")
   chain_profile(1000 chain)
   file(WRITE "${SCRATCH}/chain.txt" "${chain}")
   run_call_graph(dot -n 0 -e 0 chain.txt)
@@ -620,11 +621,12 @@ elseif(CHECK STREQUAL "failing-system")
       "write|4|1|${svg}|"
       "write|0|1|${svg}|"
       "waitpid|4|1|${svg}|"
-      # The reads after the input's five, of dot's picture and messages on
-      # two threads, whichever comes first.
+      # The four reads after the input's five, of dot's picture and of its
+      # words, two each, on two threads in either order.
       "read|4|6|${svg}|"
       "read|4|7|${svg}|"
       "read|4|8|${svg}|"
+      "read|4|9|${svg}|"
       "waitpid|10|1|${svg}|cannot wait for Graphviz's dot: No child processes"
       "write|-1|1|dot,profile.txt|cannot write the picture: the system wrote none of the bytes asked"
       "fsync|5|1|${dot}|cannot write picture.svg: Input/output error"
@@ -643,7 +645,10 @@ elseif(CHECK STREQUAL "failing-system")
     failing_environment(${call} ${error} ${at} environment)
     run_call_graph(${arguments} PATH "${SCRATCH}/fake-dot:$ENV{PATH}" ENVIRONMENT ${environment})
     if(said STREQUAL "")
-      expect_success("${arguments}, its ${call} failed as FAIL_ERRNO=${error}")
+      if(NOT status EQUAL 0 OR NOT line STREQUAL "Warning: a word of dot")
+        message(FATAL_ERROR "call-graph ${arguments}, its ${call} failed as FAIL_ERRNO=${error}, "
+          "gave status ${status} and\n${line}")
+      endif()
       expect_content("${SCRATCH}/picture.svg" "<svg/>\n")
       expect_content("${SCRATCH}/given.dot" "${chain_dot}")
     else()

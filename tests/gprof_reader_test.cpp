@@ -192,6 +192,22 @@ TEST(FlatProfileTest, MatchesRowsByNameAndTakesTheStatedTime) {
   EXPECT_EQ(60.2, functionNamed(profile, "work").totalPercent);
 }
 
+// Tests that a granularity note whose time is not in seconds states none:
+// the time is then the call graph's self seconds added up.
+TEST(FlatProfileTest, TakesNoTimeThatIsNotInSeconds) {
+  for (const char *note :
+       {"for 0.28% of 3.59 minutes", "for 0.28% of 3.59xseconds", "for 0.28% 3.59 seconds"}) {
+    SCOPED_TRACE(note);
+    const Profile profile = read(
+        "\t\t\tCall graph\n\ngranularity: each sample hit covers 2 byte(s) " + std::string(note) +
+        "\n\nindex % time    self  children    called     name\n"
+        "                                                 <spontaneous>\n"
+        "[1]    100.0    0.30    0.00                 main [1]\n"
+        "-----------------------------------------------\n\f\n");
+    EXPECT_DOUBLE_EQ(0.30, profile.total);
+  }
+}
+
 // Tests that names with parentheses, brackets and blanks of their own are
 // read whole, and that C++ overloads stay two functions.
 TEST(RealRunTest, ReadsTemplatesAndOverloadsWhole) {
