@@ -370,6 +370,20 @@ TEST(CompareWeightsTest, WeighsWhatOneRunAloneHas) {
   }
 }
 
+// Tests that two recordings of sampled stacks compare by their shares of
+// the samples, each run's cost 100, whatever the number of samples that
+// each took; and that a recording against gprof's output keeps each run's
+// own cost.
+TEST(CompareWeightsTest, ComparesRecordingsOfStacksByTheirShares) {
+  const std::string later = "main;work 300\nmain;spin 100\n";
+  const Compared stacks("main;work 30\nmain;spin 10\n", later);
+  const ComparedWeights shares = weighComparison(stacks.comparison());
+  EXPECT_EQ(100, shares.before.program);
+  EXPECT_EQ(100, shares.after.program);
+  const Compared mixed(fixture("change-before.txt"), later);
+  EXPECT_DOUBLE_EQ(0.26, weighComparison(mixed.comparison()).before.program);
+}
+
 /* -------------------------------- Picture --------------------------------- */
 
 // Tests that the picture gives each function's time in both runs and the
