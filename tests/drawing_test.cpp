@@ -577,4 +577,41 @@ TEST(HeatDotTest, MarksArrowsInsideACycleAsEstimates) {
   EXPECT_NE(std::string::npos, label.find("\\n~")) << label;
 }
 
+// Tests that the title explains an estimated arrow out of a cycle when no
+// arrow inside the cycle is drawn: r, which keeps the whole cycle, sends w
+// its share of w's 0.01 s by calls; s, of no time, is left out.
+TEST(HeatDotTest, ExplainsAnEstimatedArrowOutOfACycleAlone) {
+  const std::string gprofOutput = callGraph(
+      "                                                 <spontaneous>\n"
+      "[1]    100.0    0.00    1.00                 main [1]\n"
+      "                0.99    0.01       1/1           r <cycle 1> [3]\n"
+      "-----------------------------------------------\n"
+      "[2]    100.0    0.99    0.01       1+1       <cycle 1 as a whole> [2]\n"
+      "                0.99    0.01       2             r <cycle 1> [3]\n"
+      "                0.00    0.00       1             s <cycle 1> [4]\n"
+      "-----------------------------------------------\n"
+      "                                   1             s <cycle 1> [4]\n"
+      "                0.99    0.01       1/1           main [1]\n"
+      "[3]    100.0    0.99    0.01       2         r <cycle 1> [3]\n"
+      "                0.00    0.00       5/5           w [5]\n"
+      "                                   1             s <cycle 1> [4]\n"
+      "-----------------------------------------------\n"
+      "                                   1             r <cycle 1> [3]\n"
+      "[4]      0.0    0.00    0.00       1         s <cycle 1> [4]\n"
+      "                                   1             r <cycle 1> [3]\n"
+      "-----------------------------------------------\n"
+      "                0.00    0.00       5/5           r <cycle 1> [3]\n"
+      "[5]      1.0    0.01    0.00       5         w [5]\n"
+      "-----------------------------------------------\n",
+      "for 1.00% of 1.00 seconds");
+  const std::string dot = Drawn(gprofOutput, {1, 0, 0, {}, {}, nullptr}).dot();
+  ASSERT_EQ("", lineStarting(dot, R"(  "s" [)")) << dot;
+  EXPECT_EQ("5\\n~0.50%", attribute(lineStarting(dot, R"(  "r" -> "w")"), "label"));
+  std::string title = attribute(lineStarting(dot, "  graph ["), "label");
+  for (std::size_t at = 0; (at = title.find("\\n", at)) != std::string::npos;) {
+    title.replace(at, 2, " ");
+  }
+  EXPECT_NE(std::string::npos, title.find("carries its share")) << title;
+}
+
 }  // namespace

@@ -137,6 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
          "main::{lambda(auto:1)#1}::operator()<…>",
          {"main::{lambda(auto:1)#1}::operator()<…>(int) const",
           "main::{lambda(auto:1)#1}::operator()<int>(int) const"}},
+        // A '>' that closes nothing before a template, and gcc's static
+        // initialisers, keyed by a file's name or a function's mangled one.
+        {"h>g<int>()", "h>g<…>", {"h>g<…>()", "h>g<int>()"}},
+        {"_GLOBAL__sub_I_gtest_all.cc",
+         "global constructors keyed to gtest_all.cc",
+         {"global constructors keyed to gtest_all.cc"}},
+        {"_GLOBAL__sub_D__Z4workv",
+         "global destructors keyed to work",
+         {"global destructors keyed to work()"}},
         // "operator" after the last letters and digit of a word.
         {"fizzoperator<int>()", "fizzoperator<…>", {"fizzoperator<…>()", "fizzoperator<int>()"}},
         {"FIZZoperator<int>()", "FIZZoperator<…>", {"FIZZoperator<…>()", "FIZZoperator<int>()"}},
@@ -249,6 +258,28 @@ TEST(DistinctNamesTest, AddBackOnlyWhatTellsFunctionsApart) {
             distinctNames(profile, {0, 2, 4}));
 }
 
+// Tests that a fuller form of 120 characters, three lines of a box, tells
+// functions apart, and one of 121 gives way to gprof's index.
+TEST(DistinctNamesTest, TakeFullerFormsOfThreeLinesAtMost) {
+  for (const std::size_t length : {115U, 116U}) {
+    SCOPED_TRACE(length);
+    const std::string a(length, 'a');
+    const std::string b(length, 'b');
+    const Profile profile =
+        read(callGraph("[1]      0.0    0.00    0.00       1         void k<" + a +
+                       ">() [1]\n"
+                       "-----------------------------------------------\n"
+                       "[2]      0.0    0.00    0.00       1         void k<" +
+                       b +
+                       ">() [2]\n"
+                       "-----------------------------------------------\n"));
+    const std::vector<std::string> expected =
+        length == 115 ? std::vector<std::string>{"k<" + a + ">()", "k<" + b + ">()"}
+                      : std::vector<std::string>{"k<…> [1]", "k<…> [2]"};
+    EXPECT_EQ(expected, distinctNames(profile, {0, 1}));
+  }
+}
+
 /* --------------------------------- Lines --------------------------------- */
 
 struct LinesCase {
@@ -294,6 +325,9 @@ INSTANTIATE_TEST_SUITE_P(
          {"Registry::", "HandleSehExceptionsInMethodIfSupported<…>::", "run"}},
         {"f(int, long, std::vector<int, std::allocator<int> > const&)",
          {"f(int, long, std::vector<int, std::", "allocator<int> > const&)"}},
+        // A piece of more than 48 characters breaks after "<…>".
+        {"HandleSehExceptionsInMethodIfSupported<…>RunTheTestBody",
+         {"HandleSehExceptionsInMethodIfSupported<…>", "RunTheTestBody"}},
         // "…" is one character of three bytes.
         {"std::vector<…>::_M_realloc_insert<…>::f", {"std::vector<…>::_M_realloc_insert<…>::f"}},
         {"std::vector<…>::_M_realloc_insert<…>(iterator, std::allocator<int> const&)",

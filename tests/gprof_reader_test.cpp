@@ -192,6 +192,31 @@ TEST(FlatProfileTest, MatchesRowsByNameAndTakesTheStatedTime) {
   EXPECT_EQ(60.2, functionNamed(profile, "work").totalPercent);
 }
 
+// Tests that the flat profile's self per cent is taken for the call graph's
+// first function too, and for a name of one letter that gprof gives with
+// its index.
+TEST(FlatProfileTest, GivesTheFirstFunctionAndShortNamesTheirSelfPerCent) {
+  const Profile profile = read(
+      "Flat profile:\n\nEach sample counts as 0.01 seconds.\n"
+      "  %   cumulative   self              self     total           \n"
+      " time   seconds   seconds    calls  ms/call  ms/call  name    \n"
+      " 62.50      0.05     0.05                             main\n"
+      " 37.50      0.08     0.03        1    30.00    30.00  x [2]\n"
+      "\n\t\t\tCall graph\n\n"
+      "granularity: each sample hit covers 2 byte(s) for 12.50% of 0.08 seconds\n\n"
+      "index % time    self  children    called     name\n"
+      "                                                 <spontaneous>\n"
+      "[1]    100.0    0.05    0.03                 main [1]\n"
+      "                0.03    0.00       1/1           x [2]\n"
+      "-----------------------------------------------\n"
+      "                0.03    0.00       1/1           main [1]\n"
+      "[2]     37.5    0.03    0.00       1         x [2]\n"
+      "-----------------------------------------------\n"
+      "\f\n");
+  EXPECT_EQ(62.5, functionNamed(profile, "main").selfPercent);
+  EXPECT_EQ(37.5, functionNamed(profile, "x").selfPercent);
+}
+
 // Tests that a granularity note whose time is not in seconds states none:
 // the time is then the call graph's self seconds added up.
 TEST(FlatProfileTest, TakesNoTimeThatIsNotInSeconds) {
