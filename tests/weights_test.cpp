@@ -347,6 +347,18 @@ TEST(WeighTest, ByCallsWeighsArcsOfNoCallsAndASingleCall) {
   expectNear({{"main->f", 100}, {"main->idle", 0}}, arcWeights(profile, weights));
 }
 
+/* ------------------------------ Sampled stacks ------------------------------ */
+
+// Tests that a recording of stacks is weighed by its samples exactly: main
+// stands alone on top of 10 of the 40, work on 30.
+TEST(WeighTest, ExactlyWeighsARecordingOfStacks) {
+  const Profile profile = read("main;work 30\nmain 10\n");
+  const Weights weights = weigh(profile);
+  expectNear({{"main", 100}, {"work", 75}}, totals(profile, weights));
+  expectNear({{"main", 25}, {"work", 75}}, selfs(profile, weights));
+  expectNear({{"main->work", 75}}, arcWeights(profile, weights));
+}
+
 /* -------------------------------- By time --------------------------------- */
 
 // Tests the flow through a cycle worked out by hand: main's 90% enter at e,
