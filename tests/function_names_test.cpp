@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
          "stepFor<…>",
          {"stepFor<…>(double)", "stepFor<double>(double)"}},
         {"void (*signal(int, void (*)(int)))(int)", "signal", {"signal(int, void (*)(int))"}},
+        // A pointer to a function, named as a variable: no parameters of its own.
+        {"int (*hook)(int)", "hook", {"hook"}},
         // A word that ends in "operator", brackets in template arguments,
         // templates of both a class and its member, an ABI tag before
         // template arguments, a function that returns a reference to a
