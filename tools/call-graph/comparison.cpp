@@ -337,16 +337,14 @@ ComparedWeights weighComparison(const Comparison &comparison) {
   Weights &merged = weights.merged;
   merged.byCalls = byCalls;
   merged.program = std::max(before.program, after.program);
-  const double perCent = merged.program > 0 ? 100 / merged.program : 0;
-  // The larger of a share in either run and of its change.
-  const auto weightOf =
-      [&](const std::vector<double> &sharesBefore, const std::vector<double> &sharesAfter,
-          std::optional<std::size_t> inBefore, std::optional<std::size_t> inAfter) {
-        const double change =
-            std::abs(costIn(after, sharesAfter, inAfter) - costIn(before, sharesBefore, inBefore));
-        return std::max({inBefore ? sharesBefore[*inBefore] : 0,
-                         inAfter ? sharesAfter[*inAfter] : 0, change * perCent});
-      };
+  // The larger of its shares in the two runs. (Its change, in per cent of
+  // the larger run, is never more: two costs differ by at most the larger.)
+  const auto weightOf = [&](const std::vector<double> &sharesBefore,
+                            const std::vector<double> &sharesAfter,
+                            std::optional<std::size_t> inBefore,
+                            std::optional<std::size_t> inAfter) {
+    return std::max(inBefore ? sharesBefore[*inBefore] : 0, inAfter ? sharesAfter[*inAfter] : 0);
+  };
   const std::size_t functions = comparison.merged.functions.size();
   merged.total.resize(functions);
   for (std::size_t f = 0; f < functions; ++f) {

@@ -46,8 +46,8 @@ bool runsOfOtherPrograms(const Comparison &comparison);
 
 // What a comparison weighs: both runs by time when both sampled time, else
 // both by calls; and per function and arc of the merged profile, the larger
-// of its weights in either run and of its change, in per cent of the larger
-// run's cost, which the thresholds and the limit choose by.
+// of its weights in the two runs, which the thresholds and the limit choose
+// by.
 struct ComparedWeights {
   Weights before;
   Weights after;
