@@ -375,6 +375,44 @@ void writeNode(const Picture &picture, const std::vector<std::uint64_t> &samples
       << fill(heatOf(weights.total[f] / 100)) << "\"];\n";
 }
 
+// Writes the frame of cycle c with its drawn `members`: its label, a box of
+// plain text, then the members.
+void writeCycleFrame(const Picture &picture, const std::vector<std::uint64_t> &samples,
+                     std::size_t c, const std::vector<std::size_t> &members, std::ostream &out) {
+  const Profile &profile = picture.profile;
+  const std::vector<std::string> &names = picture.view.names;
+  // The cycle's name and total stand in a box of their own, without a
+  // frame, which dot's arrows go round as they go round every box: a
+  // frame's label they would cross.
+  const std::string name = "cycle " + std::to_string(profile.cycles[c].number);
+  out << "  subgraph " << quoted("cluster_" + name)
+      << " {\n  label=\"\";\n  style=\"dashed,rounded\";\n  " << quoted(name) << " [label=\""
+      << name << "\\n"
+      << formatted("%.2f%% total", picture.weights.cycles[c])
+      << "\", shape=plaintext, style=\"\"];\n";
+  for (const std::size_t f : members) {
+    writeNode(picture, samples, f, out);
+  }
+  // Held just above the members that the cycle is entered at (its first,
+  // where none is drawn), not at the picture's top, where dot puts a box
+  // that nothing calls, stretching the frame.
+  std::vector<std::size_t> entries;
+  for (const std::size_t a : picture.view.arcs) {
+    const Arc &arc = profile.arcs[a];
+    if (profile.functions[arc.callee].cycle == c && profile.functions[arc.caller].cycle != c &&
+        std::find(entries.begin(), entries.end(), arc.callee) == entries.end()) {
+      entries.push_back(arc.callee);
+    }
+  }
+  if (entries.empty()) {
+    entries.push_back(members.front());
+  }
+  for (const std::size_t entry : entries) {
+    out << "  " << quoted(name) << " -> " << quoted(names[entry]) << " [style=invis];\n";
+  }
+  out << "  }\n";
+}
+
 void writeHeatDot(const Picture &picture, std::ostream &out) {
   writeHeader("call graph", title(picture), out);
   const Profile &profile = picture.profile;
@@ -392,38 +430,9 @@ void writeHeatDot(const Picture &picture, std::ostream &out) {
     }
   }
   for (std::size_t c = 0; c < profile.cycles.size(); ++c) {
-    if (members[c].empty()) {
-      continue;
+    if (!members[c].empty()) {
+      writeCycleFrame(picture, samples, c, members[c], out);
     }
-    // The cycle's name and total stand in a box of their own, without a
-    // frame, which dot's arrows go round as they go round every box: a
-    // frame's label they would cross.
-    const std::string name = "cycle " + std::to_string(profile.cycles[c].number);
-    out << "  subgraph " << quoted("cluster_" + name)
-        << " {\n  label=\"\";\n  style=\"dashed,rounded\";\n  " << quoted(name) << " [label=\""
-        << name << "\\n"
-        << formatted("%.2f%% total", weights.cycles[c]) << "\", shape=plaintext, style=\"\"];\n";
-    for (const std::size_t f : members[c]) {
-      writeNode(picture, samples, f, out);
-    }
-    // Held just above the members that the cycle is entered at (its first,
-    // where none is drawn), not at the picture's top, where dot puts a box
-    // that nothing calls, stretching the frame.
-    std::vector<std::size_t> entries;
-    for (const std::size_t a : picture.view.arcs) {
-      const Arc &arc = profile.arcs[a];
-      if (profile.functions[arc.callee].cycle == c && profile.functions[arc.caller].cycle != c &&
-          std::find(entries.begin(), entries.end(), arc.callee) == entries.end()) {
-        entries.push_back(arc.callee);
-      }
-    }
-    if (entries.empty()) {
-      entries.push_back(members[c].front());
-    }
-    for (const std::size_t entry : entries) {
-      out << "  " << quoted(name) << " -> " << quoted(names[entry]) << " [style=invis];\n";
-    }
-    out << "  }\n";
   }
   for (const std::size_t a : picture.view.arcs) {
     const Arc &arc = profile.arcs[a];
