@@ -178,9 +178,8 @@ TEST(NamesTest, NamesAFunctionByAnyForm) {
   }
   EXPECT_EQ(std::vector<std::size_t>{1}, byName.named("convert")) << "convert";
   EXPECT_EQ(std::vector<std::size_t>{1}, byName.named("convert [13]"));
-  for (const char *name :
-       {"convert<long>(int)", "int", "convert<…> [13]", "convert [12]", "", " [12]", "other [x]",
-        "other []"}) {
+  for (const char *name : {"convert<long>(int)", "int", "convert<…> [13]", "convert [12]", "",
+                           " [12]", "other [x]", "other []"}) {
     EXPECT_EQ(std::vector<std::size_t>{}, byName.named(name)) << name;
   }
 }
