@@ -327,6 +327,26 @@ TEST(CompareWeightsTest, WeighsByTimeOnlyWhenBothRunsSampled) {
   EXPECT_TRUE(weighComparison(quick.comparison()).merged.byCalls);
 }
 
+// Expects that g and h, each of one run alone, and the arcs into them weigh
+// 1 of their run's 1001 calls, and that only a function's calls to itself
+// close a loop.
+void expectOneRunsShares(const Comparison &comparison, const ComparedWeights &weights) {
+  for (std::size_t f = 0; f < comparison.merged.functions.size(); ++f) {
+    const std::string name(comparison.merged.functions[f].name);
+    if (name == "g" || name == "h") {
+      EXPECT_NEAR(100.0 / 1001, weights.merged.total[f], 1e-9) << name;
+    }
+  }
+  for (std::size_t a = 0; a < comparison.merged.arcs.size(); ++a) {
+    const Arc &arc = comparison.merged.arcs[a];
+    const std::string callee(comparison.merged.functions[arc.callee].name);
+    if (callee == "g" || callee == "h") {
+      EXPECT_NEAR(100.0 / 1001, weights.merged.arcs[a], 1e-9) << callee;
+    }
+    EXPECT_EQ(arc.caller == arc.callee, static_cast<bool>(weights.merged.loopsBack[a])) << callee;
+  }
+}
+
 // Tests that a function or an arc of one run alone weighs its share of that
 // run, however small, and no more: by calls, g's 1 of the later run's 1001,
 // h's 1 of the earlier run's 1001; and that an arc closes a loop when it
@@ -349,25 +369,9 @@ TEST(CompareWeightsTest, WeighsWhatOneRunAloneHas) {
       "[3]      0.0    0.00    0.00       1         g [3]\n"
       "-----------------------------------------------\n");
   const Compared compared(before, after);
-  const Comparison &comparison = compared.comparison();
-  const ComparedWeights weights = weighComparison(comparison);
+  const ComparedWeights weights = weighComparison(compared.comparison());
   ASSERT_TRUE(weights.merged.byCalls);
-  for (std::size_t f = 0; f < comparison.merged.functions.size(); ++f) {
-    const std::string name(comparison.merged.functions[f].name);
-    SCOPED_TRACE(name);
-    if (name == "g" || name == "h") {
-      EXPECT_NEAR(100.0 / 1001, weights.merged.total[f], 1e-9);
-    }
-  }
-  for (std::size_t a = 0; a < comparison.merged.arcs.size(); ++a) {
-    const Arc &arc = comparison.merged.arcs[a];
-    const std::string callee(comparison.merged.functions[arc.callee].name);
-    SCOPED_TRACE(std::string(comparison.merged.functions[arc.caller].name) + " -> " + callee);
-    if (callee == "g" || callee == "h") {
-      EXPECT_NEAR(100.0 / 1001, weights.merged.arcs[a], 1e-9);
-    }
-    EXPECT_EQ(arc.caller == arc.callee, static_cast<bool>(weights.merged.loopsBack[a]));
-  }
+  expectOneRunsShares(compared.comparison(), weights);
 }
 
 // Tests that two recordings of sampled stacks compare by their shares of

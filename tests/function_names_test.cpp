@@ -266,14 +266,11 @@ TEST(DistinctNamesTest, TakeFullerFormsOfThreeLinesAtMost) {
     SCOPED_TRACE(length);
     const std::string a(length, 'a');
     const std::string b(length, 'b');
-    const Profile profile =
-        read(callGraph("[1]      0.0    0.00    0.00       1         void k<" + a +
-                       ">() [1]\n"
-                       "-----------------------------------------------\n"
-                       "[2]      0.0    0.00    0.00       1         void k<" +
-                       b +
-                       ">() [2]\n"
-                       "-----------------------------------------------\n"));
+    std::string blocks = "[1]      0.0    0.00    0.00       1         void k<";
+    blocks.append(a).append(">() [1]\n-----------------------------------------------\n");
+    blocks.append("[2]      0.0    0.00    0.00       1         void k<").append(b);
+    blocks.append(">() [2]\n-----------------------------------------------\n");
+    const Profile profile = read(callGraph(blocks));
     const std::vector<std::string> expected =
         length == 115 ? std::vector<std::string>{"k<" + a + ">()", "k<" + b + ">()"}
                       : std::vector<std::string>{"k<…> [1]", "k<…> [2]"};
