@@ -327,16 +327,20 @@ TEST(CompareWeightsTest, WeighsByTimeOnlyWhenBothRunsSampled) {
   EXPECT_TRUE(weighComparison(quick.comparison()).merged.byCalls);
 }
 
-// Expects that g and h, each of one run alone, and the arcs into them weigh
-// 1 of their run's 1001 calls, and that only a function's calls to itself
-// close a loop.
-void expectOneRunsShares(const Comparison &comparison, const ComparedWeights &weights) {
+// Expects that g and h, each of one run alone, weigh 1 of their run's 1001
+// calls.
+void expectOneRunsFunctionShares(const Comparison &comparison, const ComparedWeights &weights) {
   for (std::size_t f = 0; f < comparison.merged.functions.size(); ++f) {
     const std::string name(comparison.merged.functions[f].name);
     if (name == "g" || name == "h") {
       EXPECT_NEAR(100.0 / 1001, weights.merged.total[f], 1e-9) << name;
     }
   }
+}
+
+// Expects that the arcs into g and h weigh 1 of their run's 1001 calls, and
+// that only a function's calls to itself close a loop.
+void expectOneRunsArcShares(const Comparison &comparison, const ComparedWeights &weights) {
   for (std::size_t a = 0; a < comparison.merged.arcs.size(); ++a) {
     const Arc &arc = comparison.merged.arcs[a];
     const std::string callee(comparison.merged.functions[arc.callee].name);
@@ -371,7 +375,8 @@ TEST(CompareWeightsTest, WeighsWhatOneRunAloneHas) {
   const Compared compared(before, after);
   const ComparedWeights weights = weighComparison(compared.comparison());
   ASSERT_TRUE(weights.merged.byCalls);
-  expectOneRunsShares(compared.comparison(), weights);
+  expectOneRunsFunctionShares(compared.comparison(), weights);
+  expectOneRunsArcShares(compared.comparison(), weights);
 }
 
 // Tests that two recordings of sampled stacks compare by their shares of
