@@ -109,10 +109,11 @@ void openPipe(std::array<int, 2> &ends, std::size_t childs) {
   }
 }
 
-// All that can be read from the descriptor until its other end is closed
-// (or it fails, which ends the text there).
-std::string readAll(int fd) {
-  std::string text;
+// Hands `take` each block that can be read from the descriptor until its
+// other end is closed (or a read fails, which ends it there), again after a
+// signal.
+template <class Take>
+void readBlocks(int fd, Take take) {
   std::array<char, 1 << 16> buffer{};
   for (;;) {
     const auto got = ::read(fd, buffer.data(), static_cast<unsigned>(buffer.size()));
@@ -120,10 +121,17 @@ std::string readAll(int fd) {
       continue;
     }
     if (got <= 0) {
-      return text;
+      return;
     }
-    text.append(buffer.data(), static_cast<std::size_t>(got));
+    take(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
   }
+}
+
+// All that can be read from the descriptor until its other end is closed.
+std::string readAll(int fd) {
+  std::string text;
+  readBlocks(fd, [&](std::string_view block) { text.append(block); });
+  return text;
 }
 
 // Copies what can be read from `from` to `to` until `from`'s other end is
@@ -131,19 +139,12 @@ std::string readAll(int fd) {
 // a failed write, so that the writer is not left waiting.
 std::optional<std::string> copyAll(int from, int to) {
   std::optional<std::string> failed;
-  std::array<char, 1 << 16> buffer{};
-  for (;;) {
-    const auto got = ::read(from, buffer.data(), static_cast<unsigned>(buffer.size()));
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got <= 0) {
-      return failed;
-    }
+  readBlocks(from, [&](std::string_view block) {
     if (!failed) {
-      failed = writeAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+      failed = writeAll(to, block);
     }
-  }
+  });
+  return failed;
 }
 
 // The last line of dot's messages that says something, or "".
