@@ -640,6 +640,12 @@ elseif(CHECK STREQUAL "failing-system")
       "pipe|24|1|${svg}|cannot start Graphviz's dot: Too many open files")
     string(REPLACE "|" ";" fields "${row}")
     list(POP_FRONT fields call error at arguments said)
+    # (The sanitizers' runtime looks whether memory can be read through a
+    # pipe of its own: with pipe failing, UBSan takes every object for one
+    # of another type.)
+    if(SANITIZED AND call STREQUAL "pipe")
+      continue()
+    endif()
     string(REPLACE "," ";" arguments "${arguments}")
     file(WRITE "${SCRATCH}/picture.svg" "an older picture")
     failing_environment(${call} ${error} ${at} environment)
