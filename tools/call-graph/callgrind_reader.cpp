@@ -168,7 +168,8 @@ std::string_view withoutRecursionLevel(std::string_view name) {
 // A key of positions (two of them), for the maps of functions and arcs.
 struct PairHash {
   std::size_t operator()(const std::pair<std::size_t, std::size_t> &pair) const {
-    return std::hash<std::size_t>{}(pair.first * 0x9e3779b97f4a7c15U ^ pair.second);
+    return std::hash<std::uint64_t>{}(std::uint64_t{pair.first} * 0x9e3779b97f4a7c15U ^
+                                      std::uint64_t{pair.second});
   }
 };
 
