@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -93,11 +94,9 @@ struct Block {
 std::string blocksOf(const std::vector<Block> &blocks) {
   std::string text;
   for (const Block &block : blocks) {
-    int calls = 0;
-    for (const Caller &caller : block.callers) {
-      calls += caller.count;
-    }
-    const std::string total = std::to_string(calls);
+    const std::string total = std::to_string(
+        std::accumulate(block.callers.begin(), block.callers.end(), 0,
+                        [](int sum, const Caller &caller) { return sum + caller.count; }));
     for (const Caller &caller : block.callers) {
       text += "                0.00    0.00       " + std::to_string(caller.count) + "/" + total +
               "           " + caller.name + " [" + std::to_string(caller.index) + "]\n";

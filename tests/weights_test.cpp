@@ -86,13 +86,13 @@ std::map<std::string, double> selfs(const Profile &profile, const Weights &weigh
 }
 
 std::map<std::string, double> arcWeights(const Profile &profile, const Weights &weights) {
-  std::map<std::string, double> byArc;
+  std::map<std::string, double> weightOf;
   for (std::size_t a = 0; a < profile.arcs.size(); ++a) {
     const Arc &arc = profile.arcs[a];
-    byArc[std::string(profile.functions[arc.caller].name) + "->" +
-          std::string(profile.functions[arc.callee].name)] = weights.arcs[a];
+    weightOf[std::string(profile.functions[arc.caller].name) + "->" +
+             std::string(profile.functions[arc.callee].name)] = weights.arcs[a];
   }
-  return byArc;
+  return weightOf;
 }
 
 // A flag of each arc, such as whether it closes a loop, by "caller->callee".
