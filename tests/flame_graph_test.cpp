@@ -178,6 +178,16 @@ TEST(FlameFrames, OfADifferenceHoldBothRecordingsWeights) {
   EXPECT_EQ(0U, graph.hiddenFrames);
 }
 
+// Tests that a function of both recordings is found in each even where it
+// comes first by name, so that its frame holds its earlier weight.
+TEST(FlameFrames, OfADifferenceMatchTheFirstFunctionByName) {
+  const Profile before = recording({{"a;b", 3}, {"a", 1}});
+  const Profile after = recording({{"a;b", 1}, {"a;c", 2}});
+  EXPECT_EQ(
+      (std::vector<std::string>{"0 all 3 before 4", "1 a 3 before 4", "2 b 1 before 3", "2 c 2"}),
+      framesOf(flameGraph(after, 0, false, &before), after));
+}
+
 // What writing the flame graph of `profile` (or its change from `before`)
 // says when it refuses, or "" where it draws one; a refusal that wrote
 // anything first says so.
@@ -214,6 +224,16 @@ TEST(FlameFrames, OfAProfileWithoutStacksAreRefused) {
     EXPECT_EQ(refusal, refusalOfFlames(stacks, &profile));
   }
   EXPECT_EQ("", refusalOfFlames(recording({})));
+}
+
+// Tests that where neither recording of a difference holds stacks, the
+// refusal names the later one's form.
+TEST(FlameFrames, OfTwoProfilesWithoutStacksAreRefusedForTheLater) {
+  Profile gprof;
+  gprof.format = ProfileFormat::gprof;
+  Profile callgrind;
+  callgrind.format = ProfileFormat::callgrind;
+  EXPECT_EQ(0U, refusalOfFlames(gprof, &callgrind).find("gprof's output holds no"));
 }
 
 /* ================================ Colours ================================ */
@@ -259,6 +279,27 @@ TEST(FlameColours, FollowTheNameWithinTheKindsHue) {
               huesOf(name))
         << name;
   }
+}
+
+// Tests that a name's colour is the same from one build to the next, as
+// FNV-1a picks it within each kind's range, and that a frame whose share
+// did not change is grey.
+TEST(FlameColours, AreTheSameOnEveryMachine) {
+  struct Colours {
+    CodeKind kind;
+    const char *main;
+    const char *open;
+  };
+  for (const Colours &row : std::vector<Colours>{{CodeKind::own, "#e25335", "#f09d40"},
+                                                 {CodeKind::library, "#d9bc3a", "#ebd96e"},
+                                                 {CodeKind::kernel, "#5a93d8", "#84b7e7"},
+                                                 {CodeKind::inlined, "#46b68e", "#7ed3a9"},
+                                                 {CodeKind::unknown, "#9c9c9c", "#c5c5c5"}}) {
+    SCOPED_TRACE(static_cast<int>(row.kind));
+    EXPECT_EQ(row.main, frameColour(row.kind, "main"));
+    EXPECT_EQ(row.open, frameColour(row.kind, "open"));
+  }
+  EXPECT_EQ("grey", hueOf(changeColour(0)));
 }
 
 // Tests the strength of a difference's colours: none below a sample of
@@ -417,6 +458,54 @@ TEST(FlameFile, DrawsItsFramesWithoutTheScript) {
   EXPECT_EQ(std::string::npos, svg.find(">t\u2026</text>"));
 }
 
+// Tests that the lines under the title are wrapped to the picture's width,
+// some 6.5 pixels a character, and that the search box takes half the
+// width of a narrow picture, 260 pixels of a wide one.
+TEST(FlameFile, FitsItsTextToItsWidth) {
+  const Profile profile = recording(program);
+  const std::string wide = svgOf(profile, {std::nullopt, "", "", 1200, false});
+  EXPECT_EQ(1U, occurrences(wide, "<text class=\"subtitle\""));
+  EXPECT_NE(std::string::npos, wide.find(R"(width="260.0" height="22")"));
+  const std::string narrow = svgOf(profile, {std::nullopt, "", "", 200, false});
+  // 180 pixels for the text: 27 characters a line.
+  EXPECT_EQ(3U, occurrences(narrow, "<text class=\"subtitle\""));
+  EXPECT_EQ("16 samples. Click a frame to zoom into it; Ctrl-F searches.", subtitleOf(narrow));
+  EXPECT_NE(std::string::npos, narrow.find(">16 samples. Click a frame</text>"));
+  EXPECT_NE(std::string::npos, narrow.find(R"(width="90.0" height="22")"));
+}
+
+// Tests that a label too long for its box is cut at the character that
+// fits, whatever the bytes of its characters: (200 - 20 - 6) / 7.23 makes
+// 24 characters of the root's box, the last of them "…".
+TEST(FlameFile, CutsLabelsByCharacters) {
+  const std::string name(40, 'x');
+  const std::string svg = svgOf(recording({{name, 1}}), {std::nullopt, "", "", 200, false});
+  EXPECT_NE(std::string::npos, svg.find(">" + std::string(23, 'x') + "\u2026</text>"));
+}
+
+// Tests that the data of a recording whose samples weigh their periods
+// gives each frame's samples beside its weight, and leaves them out where
+// they are the same.
+TEST(FlameFile, GivesTheFramesSamplesWhereTheyDifferFromTheirWeights) {
+  const std::string weighed = svgOf(recording({{"main;work", 2, 3000}, {"main", 1, 500}}));
+  EXPECT_NE(std::string::npos, weighed.find(R"("weight":[3500,3500,3000],"frameSamples":[3,3,2])"));
+  EXPECT_EQ(std::string::npos, svgOf(recording(program)).find("\"frameSamples\":"));
+}
+
+// Tests that a difference's legend dashes the square of frames that the
+// earlier recording lacks, and no other.
+TEST(FlameFile, DashesOnlyTheNewFramesSquareOfTheLegend) {
+  std::ostringstream compared;
+  writeComparedFlameGraph(recording({{"main;run", 1}}), recording({{"main;run", 1}}), {}, compared);
+  const std::string svg = compared.str();
+  const std::string legend = svg.substr(svg.find("<g class=\"legend\">"));
+  EXPECT_EQ(1U, occurrences(legend.substr(0, legend.find("</g>")), "class=\"new\""));
+  // The dashed square is the last, that of the frames that are new.
+  const std::size_t dashed = legend.find("class=\"new\"");
+  EXPECT_LT(legend.find(">no change</text>"), dashed);
+  EXPECT_LT(dashed, legend.find(">not in the earlier recording</text>"));
+}
+
 // Tests that names keep the file one that a browser reads: bytes that are
 // no UTF-8 become U+FFFD, control characters are escaped, markup and "]]>"
 // cannot end the data, and names are shortened as call-graph shortens
@@ -427,17 +516,19 @@ TEST(FlameFile, KeepsAnyNameReadable) {
                  {std::string("main;bad\xff\xc0\x80name"), 1},
                  {"main;a]]>b</script>", 1},
                  {std::string("main;tab\there\x01"), 1},
-                 {"main;caf\xc3\xa9 \xf0\x9f\x94\xa5", 1}});
+                 {"main;caf\xc3\xa9 \xf0\x9f\x94\xa5", 1},
+                 {"main;lead\xc3\x41\xe0\x80\x80over", 1}});
   const std::string svg = svgOf(profile, {std::string("title\x02 <&>\xfe"), "", "", 1200, false});
   // The shortened name, and the whole one beside it.
   const std::string templateName =
       R"json(["std::vector\u003c…\u003e::push_back","std::vector\u003cint, )json"
       R"json(std::allocator\u003cint\u003e \u003e::push_back(int&&)",)json";
-  EXPECT_EQ(std::vector<std::string>{},
-            missingFrom(svg, {templateName, "\"bad\uFFFD\uFFFD\uFFFDname\"",
-                              R"("a]]\u003eb\u003c/script\u003e")", R"("tab\u0009here\u0001")",
-                              "\"caf\xc3\xa9 \xf0\x9f\x94\xa5\"",
-                              ">title\uFFFD &lt;&amp;&gt;\uFFFD</text>"}));
+  EXPECT_EQ(
+      std::vector<std::string>{},
+      missingFrom(svg, {templateName, "\"bad\uFFFD\uFFFD\uFFFDname\"",
+                        R"("a]]\u003eb\u003c/script\u003e")", R"("tab\u0009here\u0001")",
+                        "\"caf\xc3\xa9 \xf0\x9f\x94\xa5\"", "\"lead\uFFFDA\uFFFD\uFFFD\uFFFDover\"",
+                        ">title\uFFFD &lt;&amp;&gt;\uFFFD</text>"}));
   // "]]>" only where call-graph ends its sections: the style, the data and
   // the script.
   EXPECT_EQ(3U, occurrences(svg, "]]>"));

@@ -204,6 +204,33 @@ INSTANTIATE_TEST_SUITE_P(
          {"main;f;f 1"},
          "cpu-clock",
          "prog"},
+        {"CommandWithDigitsThreadAndCpuWithoutTime",
+         "Web Content 7 1200/1201 [003] \n"
+         "\t  1a2b paint+0x1 (/opt/app/libxul.so)\n"
+         "\n",
+         {"paint 1"},
+         "samples",
+         "Web Content 7"},
+        {"CommandWithDigitsThreadAndPeriodWithoutTime",
+         "Web Content 7 42 250000 cpu-clock: \n"
+         "\t  1a2b paint+0x1 (/opt/app/libxul.so)\n"
+         "\n",
+         {"paint 250000"},
+         "cpu-clock",
+         "Web Content 7"},
+        {"EventOfOneLetter",
+         "prog 42 1.0: 5 c: \n"
+         "\t10 work (/bin/prog)\n"
+         "\n",
+         {"work 5"},
+         "c",
+         "prog"},
+        {"CommandAndTimeOnlyWithoutCallChains",
+         "prog 1.000001: 4011d6 work+0x16 (/bin/prog)\n"
+         "prog 1.000002: 4011d6 work+0x16 (/bin/prog)\n",
+         {"work 2"},
+         "samples",
+         "prog"},
         {"WithoutCallChains",
          "            prog 42  1.000001:     100 cpu-clock:      4011d6 work+0x16 (/bin/prog)\n"
          "            prog 42  1.000002:     100 cpu-clock:      4011e0 main+0x10 (/bin/prog)\n",
@@ -290,6 +317,20 @@ TEST(FrameKindsTest, TakeSourceLinesMarkOfInlinedFrames) {
   EXPECT_EQ(CodeKind::inlined,
             profile.functions[functionNamed(profile, "std::fill_n<char*>")].kind);
   EXPECT_EQ("prog", profile.functions[functionNamed(profile, "std::fill_n<char*>")].object);
+}
+
+// Tests that functions are told apart by their name and their object
+// together, not by the two run together: "ab" in "c" is not "a" in "bc".
+TEST(FrameKindsTest, AreToldApartByNameAndObject) {
+  const Profile profile = readText(
+      "prog 42 1.0: 1 cpu-clock: \n"
+      "\t10 ab (/lib/c)\n"
+      "\t20 a (/lib/bc)\n"
+      "\t30 main (/bin/prog)\n"
+      "\n");
+  EXPECT_EQ(std::vector<std::string>{"main;a;ab 1"}, foldedStacks(profile));
+  EXPECT_EQ("c", profile.functions[functionNamed(profile, "ab")].object);
+  EXPECT_EQ("bc", profile.functions[functionNamed(profile, "a")].object);
 }
 
 /* ============================ Exact figures =============================== */
