@@ -1,8 +1,8 @@
-// callgrind_reader.cpp: the reader of callgrind's profiles, as valgrind's
-// "Callgrind Format Specification" (cl-format.html) describes them and
-// callgrind 3.19 writes them. It streams each file a block of bytes at a
-// time, in time linear in its size, and holds one line at most besides the
-// profile that it makes: its names, functions and arcs, each once.
+// callgrind_reader.cpp: the reader of callgrind's profiles, in the format
+// that valgrind's manual documents and callgrind 3.19 writes. It streams
+// each file a block of bytes at a time, in time linear in its size, and
+// holds one line at most besides the profile that it makes: its names,
+// functions and arcs, each once.
 //
 // Most lines of a large profile are cost lines, "+3 * 540"; bench/
 // callgrind.sh times the reader on a synthetic profile of 100 MB against
